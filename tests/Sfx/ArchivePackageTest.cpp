@@ -240,7 +240,7 @@ TEST_F(ArchivePackageTest, ASplitPutsItsVolumesInPlaceAllOrNone) {
   CArchive2 a;
   ASSERT_EQ(S_OK, a.Open(W(stem + ".ach").c_str(), WUARC_MODE_VOLUMES, &progress));
   EXPECT_EQ(WU_E_CREATE_FILE, a.SplitArchive(120000, 0));
-  EXPECT_EQ(WUARC_ERR_CREATE, progress.errors.back());
+  EXPECT_EQ(std::vector<HRESULT>{WUARC_ERR_CREATE}, progress.errors);
   EXPECT_EQ(1, a.Close());
   EXPECT_EQ(before, Snapshot(dir));
 

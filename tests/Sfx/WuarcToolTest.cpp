@@ -381,9 +381,9 @@ TEST_F(WuarcToolTest, FailedCommandsLeaveNoWorkCopyAndKeepNoPart) {
       {nullptr, "add d.ach stub.bin missing.txt"},
       {nullptr, "delete d.ach b.txt x"},
   };
-  const std::string before = Snapshot(dir);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
+    const std::string before = Snapshot(dir);
     if (c.readOnly) {
       ASSERT_EQ(0, chmod(P(c.readOnly).c_str(), 0444));
     }
@@ -410,7 +410,6 @@ TEST_F(WuarcToolTest, EveryCommandCutShortLeavesTheFilesAsTheyWere) {
         "package old.run --stub old-stub.bin d.ach", "unpackage old.run parts",
         "package pkg.run --stub stub.bin d.ach", "extract d.ach -d out"})
     ASSERT_EQ(0, Wuarc(command, dir).status) << command;
-  const std::string before = Snapshot(dir);
   const std::vector<std::string> commands = {
       "create d.ach b.txt a.txt", "add d.ach stub.bin", "delete d.ach b.txt", "split d.ach 100k",
       "merge v.ach", "package pkg.run --stub stub.bin a.txt",
@@ -418,6 +417,7 @@ TEST_F(WuarcToolTest, EveryCommandCutShortLeavesTheFilesAsTheyWere) {
       "comment d.ach '" + std::string(1000, 'c') + "'", "extract d.ach -d out --overwrite"};
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
+    const std::string before = Snapshot(dir);
     {
       wutest::FileSizeLimit limit(60000, true);
       ToolRun r = Wuarc(command, dir);
