@@ -498,6 +498,21 @@ HRESULT CArchive2::MergeArchive(DWORD flags) {
   }
   if (SUCCEEDED(hr)) hr = BlockCopy(m_archive, m_base + data, m_output, m_base + pos, m_end.dirSize);
   if (FAILED(hr)) return hr;
+  // Every entry must lie in the joined data with its local header where the
+  // directory says: a file come to a volume's name that is not this
+  // archive's volume (another archive, other data) is refused, so that no
+  // damaged archive replaces the split one and that file is not deleted.
+  tARCENTRY e;
+  for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
+    BYTE signature[4];
+    ULONGLONG end = 0;
+    if (__builtin_add_overflow(UmDataOffset(e.record), e.record.facts.storedSize, &end) ||
+        end > pos ||
+        !ArcReadExact(m_output, m_base + e.record.localOffset, signature, 4) ||
+        UmGet32(signature) != kUmLocalSignature)
+      return Fail(WUARC_ERR_SIGNATURE, u"MergeArchive", e.name, WU_E_BAD_DATA);
+  }
+  if (FAILED(hr)) return hr;
   DWORD volumes = m_volumeCount;
   ArcCopy(m_oldArchiveName, kUmNameUnits, m_archiveName);
   m_volumeCount = 1;

@@ -430,7 +430,7 @@ TEST_F(WuarcToolTest, EveryCommandCutShortLeavesTheFilesAsTheyWere) {
 // A split never replaces a user's own archive that has a volume file's
 // name: it is refused with a message that names that file, and nothing
 // changes. The volume files of an earlier split (data without an end
-// record) are replaced.
+// record) are replaced. A merge never joins (and then deletes) such a file.
 TEST_F(WuarcToolTest, ASplitNeverReplacesAnArchiveOfTheUsersAtAVolumesName) {
   PutFile(P("a.txt"), Noise(300000, 1));
   PutFile(P("b.txt"), Text(3000));
@@ -451,6 +451,15 @@ TEST_F(WuarcToolTest, ASplitNeverReplacesAnArchiveOfTheUsersAtAVolumesName) {
   ASSERT_EQ(0, Wuarc("merge backup.ach", dir).status);
   EXPECT_EQ("a.txt b.txt backup.ach mine.ach", Names(dir));
   EXPECT_EQ(0, Wuarc("test mine.ach", dir).status);
+
+  // Nor does a merge take an archive made later under a volume's name for
+  // a volume: it is refused, the archive stays split and that file stays.
+  ASSERT_EQ(0, Wuarc("split backup.ach 100k", dir).status);
+  ASSERT_EQ(0, Wuarc("create backup2.ach b.txt", dir).status);
+  const std::string split = Snapshot(dir);
+  r = Wuarc("merge backup.ach", dir);
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_EQ(split, Snapshot(dir));
 }
 
 // Packages of two releases of a split archive made into one folder: the
