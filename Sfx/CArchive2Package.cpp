@@ -356,7 +356,8 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
     if (package && size == 0) return Fail(WUARC_ERR_COPY, operation, source, WU_E_BAD_DATA);
     DWORD a = GetFileAttributesW(target.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
-      if (!ArcCanCreate(target.c_str())) return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
+      if (!ArcCanCreate(target.c_str()))
+        return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
     } else if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
       return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
     } else if (package && SameContents(target.c_str(), source)) {
@@ -406,7 +407,8 @@ HRESULT CArchive2::SplitArchive(LONGLONG volumeSize, DWORD flags) {
                    2ULL * (Length(m_comment) + Length(newName));
   ULONGLONG first = v > tail ? v - tail : 0;
   ULONGLONG volumes = 1 + (data - first + v - 1) / v;
-  if (volumes > 0xFFFFFFFFULL) return Fail(WUARC_ERR_INVALID_ARG, u"SplitArchive", m_path, E_INVALIDARG);
+  if (volumes > 0xFFFFFFFFULL)
+    return Fail(WUARC_ERR_INVALID_ARG, u"SplitArchive", m_path, E_INVALIDARG);
   DWORD count = static_cast<DWORD>(volumes);
   std::vector<std::u16string> targets;
   HRESULT hr = CheckVolumeTargets(m_path, newName, count, false, u"SplitArchive", &targets);
