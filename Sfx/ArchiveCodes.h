@@ -26,6 +26,9 @@ constexpr HRESULT WUARC_ERR_VOLUME_MISSING = WuStatusCode(0xAAAAAAAD); // a volu
 constexpr HRESULT WUARC_ERR_NO_FILE = WuStatusCode(0xAAAAAAAE);        // the archive file does not exist
 constexpr HRESULT WUARC_ERR_CRC = WuStatusCode(0xAAAAAAAF);            // CRC mismatch or damaged data
 constexpr HRESULT WUARC_ERR_NO_ARCHIVE = WuStatusCode(0xAAAAAAB0);     // no archive file, or too few volumes
+// A file at a volume file's name is an archive of its own (detail: its
+// path): a split or a package never replaces it.
+constexpr HRESULT WUARC_ERR_ARCHIVE_IN_WAY = WuStatusCode(0xAAAAAAB1);
 
 // ---- Progress status codes -----------------------------------------------------
 constexpr HRESULT WUARC_STATUS_ENTRY_DONE = 0x00000000;      // the current entry's data is finished

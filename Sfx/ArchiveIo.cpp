@@ -103,6 +103,73 @@ void ArcDeleteWorkFile(LPCWSTR work) {
   DeleteFileW(work);
 }
 
+bool ArcCanCreate(LPCWSTR file) {
+  if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) return true;
+  HANDLE h = platform::CreatePrivateFile(file, GENERIC_WRITE, 0);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+  CloseHandle(h);
+  DeleteFileW(file);
+  return true;
+}
+
+namespace {
+
+// Takes back the first `count` steps of a placement, the last step first:
+// a placed file goes again (its old file back over it, or removed where
+// nothing was), an old file moved aside gets its name back. An old file
+// that cannot get its name back stays under its other name: it is never
+// removed.
+void UndoPlacement(std::vector<tARCPLACEMENT>& files, size_t count) {
+  for (size_t i = count; i-- > 0;) {
+    tARCPLACEMENT& f = files[i];
+    bool placed = f.work.empty();
+    if (placed && f.aside.empty()) {
+      ArcDeleteWorkFile(f.target.c_str());
+      continue;
+    }
+    if (placed) SetFileAttributesW(f.target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!f.aside.empty() &&
+        MoveFileExW(f.aside.c_str(), f.target.c_str(), placed ? MOVEFILE_REPLACE_EXISTING : 0))
+      f.aside.clear();
+  }
+}
+
+}  // namespace
+
+bool ArcPlaceWorkFiles(std::vector<tARCPLACEMENT>* files) {
+  std::vector<tARCPLACEMENT>& set = *files;
+  for (size_t i = 0; i < set.size(); ++i) {
+    tARCPLACEMENT& f = set[i];
+    bool last = i + 1 == set.size();
+    bool ok = true;
+    DWORD old = GetFileAttributesW(f.target.c_str());
+    if (!last && old != INVALID_FILE_ATTRIBUTES) {
+      // The old file goes to a free name of its own (an empty private
+      // file made for it), from where a failure can bring it back. What a
+      // rename could not replace (a folder, a read-only file) stays.
+      HANDLE h = (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+                     ? nullptr
+                     : ArcCreateWorkFile(f.target.c_str(), &f.aside);
+      if (h) CloseHandle(h);
+      ok = h && MoveFileExW(f.target.c_str(), f.aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+      if (!ok && h) ArcDeleteWorkFile(f.aside.c_str());
+      if (!ok) f.aside.clear();
+    }
+    ok = ok && MoveFileExW(f.work.c_str(), f.target.c_str(), last ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!ok) {
+      UndoPlacement(set, i + 1);
+      return false;
+    }
+    f.work.clear();
+  }
+  for (tARCPLACEMENT& f : set) {
+    if (f.aside.empty()) continue;
+    ArcDeleteWorkFile(f.aside.c_str());
+    f.aside.clear();
+  }
+  return true;
+}
+
 ArcBuffer::~ArcBuffer() { WuGlobalDelete(data_); }
 
 bool ArcBuffer::Allocate(SIZE_T bytes) {

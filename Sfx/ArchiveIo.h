@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/kernel/types.h"
 
@@ -57,6 +58,27 @@ bool ArcCommitWorkFile(HANDLE file, LPCWSTR work, LPCWSTR target, bool whole);
 // Removes a work file that is not wanted, also when it has been given a
 // read-only file's permission bits.
 void ArcDeleteWorkFile(LPCWSTR work);
+// True when a file of the name `file` (links followed already) could be
+// made: something is there, or a new file of that name was created and
+// removed again. False for a name the file system refuses (too long, a
+// missing folder, no right to create).
+bool ArcCanCreate(LPCWSTR file);
+
+// A work file written whole and the file it is to take the place of.
+struct tARCPLACEMENT {
+  std::u16string work;    // the new file; emptied once it has its name
+  std::u16string target;  // the name it takes (links followed)
+  std::u16string aside;   // the old file's name while the set is put in place
+};
+// Puts a set of work files in the place of their targets, all or none. The
+// old file of each but the last is first moved aside to a free name beside
+// it, then the new file takes the name (never replacing a file that came
+// there meanwhile); the last replaces its target in one rename. When a
+// step fails, the new files already placed go again and the old files get
+// their names back, so every target is as it was, and false is returned
+// (the work files that were not placed stay for the caller to remove). On
+// success the old files moved aside are removed.
+bool ArcPlaceWorkFiles(std::vector<tARCPLACEMENT>* files);
 
 // A zero-filled block of global memory, freed with its owner.
 class ArcBuffer {

@@ -236,7 +236,9 @@ class CArchive2 {
   HRESULT WriteEndRecordTo(HANDLE file, ULONGLONG fileOffset, const tUMENDRECORD& end,
                            LPCWSTR comment, LPCWSTR name);
   HRESULT DeleteVolumeFiles(DWORD count);
-  bool PlaceVolumeFiles();
+  HRESULT CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count, bool package,
+                             LPCWSTR operation, std::vector<std::u16string>* targets);
+  static HRESULT IsArchiveFile(LPCWSTR path);
   void DropVolumeWork();
 
   HANDLE m_archive;                  // archive file (read side; create mode: its work copy, the output too)
@@ -278,11 +280,9 @@ class CArchive2 {
   LONG m_oldCount;                   // entries of the archive as opened
   DWORD m_volumesToDelete;           // merge: volume files 2..N to delete after the rename
   WCHAR m_oldArchiveName[kUmNameUnits];  // merge: stored name before the merge
-  struct VolumeWork {
-    std::u16string work;             // the new volume, written privately
-    std::u16string target;           // the volume file it replaces (links followed)
-  };
-  std::vector<VolumeWork> m_volumeWork;  // split: new volumes that Close puts in place
+  // Split and package: the new volume files, written privately, that Close
+  // puts in place together with the archive (the package).
+  std::vector<tARCPLACEMENT> m_volumeWork;
   BYTE* m_block;                     // I/O buffer of kArchiveBlockSize + 4 bytes
   BYTE* m_zout;                      // compressor / decompressor output buffer
   z_stream_s* m_inflater;            // reused raw-inflate stream, or NULL

@@ -1,6 +1,9 @@
 // CArchive2: self-extracting packages, volumes, comments and validation.
 #include <zlib.h>
 
+#include <cstring>
+#include <unordered_set>
+
 #include "Sfx/ArchiveEntry.h"
 #include "Sfx/ArchivePattern.h"
 #include "Sfx/CArchive2.h"
@@ -22,6 +25,23 @@ HANDLE OpenRead(LPCWSTR path) {
   HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+// True when two files hold the same bytes.
+bool SameContents(LPCWSTR a, LPCWSTR b) {
+  HANDLE fa = OpenRead(a);
+  HANDLE fb = fa ? OpenRead(b) : nullptr;
+  ULONGLONG sa = 0, sb = 0;
+  ArcBuffer ba(kArchiveBlockSize), bb(kArchiveBlockSize);
+  bool same = fb && ba && bb && ArcFileSize(fa, &sa) && ArcFileSize(fb, &sb) && sa == sb;
+  for (ULONGLONG at = 0; same && at < sa; at += kArchiveBlockSize) {
+    DWORD n = sa - at < kArchiveBlockSize ? static_cast<DWORD>(sa - at) : kArchiveBlockSize;
+    same = ArcReadExact(fa, at, ba.get(), n) && ArcReadExact(fb, at, bb.get(), n) &&
+           memcmp(ba.get(), bb.get(), n) == 0;
+  }
+  if (fa) CloseHandle(fa);
+  if (fb) CloseHandle(fb);
+  return same;
 }
 
 void FolderOf(LPCWSTR path, WCHAR* folder) {
@@ -143,26 +163,49 @@ LPCWSTR CArchive2::PackageStoredName() const {
 }
 
 // Close of mode 4: volume files 2..N of the source go beside the package.
+// A file already at a volume's name that holds the same bytes is left; any
+// other is replaced (never an archive of its own, which refuses the
+// package). Each copy is written privately beside its name, keeps the
+// source's times and permission bits, and is put in place by Close with
+// the package, so that a failure leaves the files there as they were.
 HRESULT CArchive2::CopySEAMultiFiles() {
   if (m_volumeCount <= 1) return 0;
+  std::vector<std::u16string> targets;
+  HRESULT hr = CheckVolumeTargets(m_outputPath, PackageStoredName(), m_volumeCount, true,
+                                  u"CopySEAMultiFiles", &targets);
+  if (FAILED(hr)) return hr;
   BeginItem(u"Entries", 0, true);
-  for (DWORD n = 2; n <= m_volumeCount; ++n) {
-    WCHAR source[kArchivePathUnits], target[kArchivePathUnits];
-    if (!VolumePath(n, source, kArchivePathUnits) ||
-        !ArcVolumeName(target, kArchivePathUnits, m_outputPath, PackageStoredName(), n))
-      return Fail(WUARC_ERR_VOLUME_MISSING, u"CopySEAMultiFiles", source, WU_E_FILE_EXISTS);
-    if (ArcFileExists(target)) continue;  // already there: left alone
+  for (DWORD n = 2; n <= m_volumeCount && SUCCEEDED(hr); ++n) {
+    const std::u16string& target = targets[n - 2];
+    if (target.empty()) continue;  // the same bytes are there already
+    WCHAR source[kArchivePathUnits];
+    VolumePath(n, source, kArchivePathUnits);
+    HANDLE in = OpenRead(source);
     ULONGLONG size = 0;
-    if (!ArcPathSize(source, &size))
+    if (!in || !ArcFileSize(in, &size)) {
+      if (in) CloseHandle(in);
       return Fail(WUARC_ERR_VOLUME_MISSING, u"CopySEAMultiFiles", source, WU_E_FILE_EXISTS);
-    if (size == 0) return Fail(WUARC_ERR_COPY, u"CopySEAMultiFiles", source, WU_E_BAD_DATA);
-    if (!CopyFileW(source, target, TRUE))
-      return Fail(WUARC_ERR_WRITE, u"CopySEAMultiFiles", target, WU_E_WRITE);
-    AddBytes(size);
-    Status(WUARC_STATUS_COPYING);
+    }
+    tARCPLACEMENT made;
+    made.target = target;
+    HANDLE out = ArcCreateWorkFile(target.c_str(), &made.work);
+    if (!out) {
+      CloseHandle(in);
+      return Fail(WUARC_ERR_WRITE, u"CopySEAMultiFiles", target.c_str(), WU_E_WRITE);
+    }
+    m_volumeWork.push_back(made);
+    hr = BlockCopy(in, 0, out, 0, size);
+    FILETIME created{}, accessed{}, modified{};
+    if (SUCCEEDED(hr) && (!GetFileTime(in, &created, &accessed, &modified) ||
+                          !SetFileTime(out, &created, &accessed, &modified) ||
+                          !platform::SetFileModeLike(out, source)))
+      hr = Fail(WUARC_ERR_WRITE, u"CopySEAMultiFiles", target.c_str(), WU_E_WRITE);
+    CloseHandle(in);
+    CloseHandle(out);
+    if (SUCCEEDED(hr)) Status(WUARC_STATUS_COPYING);
   }
-  Status(WUARC_STATUS_FINISHED);
-  return 0;
+  if (SUCCEEDED(hr)) Status(WUARC_STATUS_FINISHED);
+  return hr;
 }
 
 // Writes the stub and the archive of an open package as two files in a folder.
@@ -180,15 +223,29 @@ HRESULT CArchive2::SplitSEA(LPCWSTR folder, DWORD flags) {
   WCHAR stubPath[kArchivePathUnits];
   if (!ArcJoin(stubPath, kArchivePathUnits, folder, kStubFileName))
     return Fail(WUARC_ERR_INVALID_ARG, u"SplitSEA", folder, E_INVALIDARG);
-  // Each file is written as a work copy that replaces an existing one (the
-  // file a link of that name points to) only once it is whole.
-  std::u16string work, file;
+  // Each file is written as a work copy beside the file it replaces (the
+  // file a link of that name points to), and the two take their names
+  // together once both are whole: a failure leaves both files as they were.
+  std::vector<tARCPLACEMENT> made;
+  auto drop = [&]() {
+    for (const tARCPLACEMENT& f : made)
+      if (!f.work.empty()) ArcDeleteWorkFile(f.work.c_str());
+  };
+  // Ends the work file `h` of made.back(): whole, it gets the permission
+  // bits of the file it replaces.
+  auto finish = [&](HANDLE h, HRESULT hr, LPCWSTR path) {
+    if (SUCCEEDED(hr) && !platform::SetFileModeLike(h, made.back().target.c_str()))
+      hr = Fail(WUARC_ERR_WRITE, path, nullptr, WU_E_WRITE);
+    CloseHandle(h);
+    if (FAILED(hr)) drop();
+    return hr;
+  };
   if (!(ask && ArcFileExists(stubPath) && AskOverwrite(stubPath) != 0)) {
-    HANDLE h = ArcCreateWorkFileFor(stubPath, false, &file, &work);
+    made.emplace_back();
+    HANDLE h = ArcCreateWorkFileFor(stubPath, false, &made.back().target, &made.back().work);
     if (!h) return Fail(WUARC_ERR_CREATE, stubPath, nullptr, WU_E_CREATE_FILE);
-    HRESULT hr = BlockCopy(m_archive, 0, h, 0, m_base);
-    if (!ArcCommitWorkFile(h, work.c_str(), file.c_str(), SUCCEEDED(hr)))
-      return FAILED(hr) ? hr : Fail(WUARC_ERR_WRITE, stubPath, nullptr, WU_E_WRITE);
+    HRESULT hr = finish(h, BlockCopy(m_archive, 0, h, 0, m_base), stubPath);
+    if (FAILED(hr)) return hr;
   }
 
   // The archive keeps its stored file name; a package without one is named
@@ -204,25 +261,37 @@ HRESULT CArchive2::SplitSEA(LPCWSTR folder, DWORD flags) {
     ArcAppend(name, kArchivePathUnits, u".ach");
   }
   WCHAR archivePath[kArchivePathUnits];
-  if (!ArcJoin(archivePath, kArchivePathUnits, folder, name))
+  if (!ArcJoin(archivePath, kArchivePathUnits, folder, name)) {
+    drop();
     return Fail(WUARC_ERR_INVALID_ARG, u"SplitSEA", folder, E_INVALIDARG);
-  if (ask && ArcFileExists(archivePath) && AskOverwrite(archivePath) != 0) return 0;
-  HANDLE h = ArcCreateWorkFileFor(archivePath, false, &file, &work);
-  if (!h) return Fail(WUARC_ERR_CREATE, archivePath, nullptr, WU_E_CREATE_FILE);
-  ULONGLONG archiveBytes = m_end.dirOffset + m_end.dirSize;
-  HRESULT hr = BlockCopy(m_archive, m_base, h, 0, archiveBytes);
-  if (SUCCEEDED(hr)) {
-    tUMENDRECORD e = m_end;
-    e.baseOffset = 0;
-    LPCWSTR storedName = m_volumeCount > 1 ? m_archiveName : u"";
-    e.commentLength = static_cast<DWORD>(Length(m_comment));
-    e.nameLength = static_cast<DWORD>(Length(storedName));
-    e.thirdLength = 0;
-    hr = WriteEndRecordTo(h, archiveBytes, e, m_comment, storedName);
-    if (FAILED(hr)) hr = Fail(WUARC_ERR_WRITE, archivePath, nullptr, WU_E_WRITE);
   }
-  if (!ArcCommitWorkFile(h, work.c_str(), file.c_str(), SUCCEEDED(hr)))
-    return FAILED(hr) ? hr : Fail(WUARC_ERR_WRITE, archivePath, nullptr, WU_E_WRITE);
+  if (!(ask && ArcFileExists(archivePath) && AskOverwrite(archivePath) != 0)) {
+    made.emplace_back();
+    HANDLE h = ArcCreateWorkFileFor(archivePath, false, &made.back().target, &made.back().work);
+    if (!h || (made.size() > 1 && made[0].target == made[1].target)) {
+      if (h) CloseHandle(h);
+      drop();
+      return Fail(WUARC_ERR_CREATE, archivePath, nullptr, WU_E_CREATE_FILE);
+    }
+    ULONGLONG archiveBytes = m_end.dirOffset + m_end.dirSize;
+    HRESULT hr = BlockCopy(m_archive, m_base, h, 0, archiveBytes);
+    if (SUCCEEDED(hr)) {
+      tUMENDRECORD e = m_end;
+      e.baseOffset = 0;
+      LPCWSTR storedName = m_volumeCount > 1 ? m_archiveName : u"";
+      e.commentLength = static_cast<DWORD>(Length(m_comment));
+      e.nameLength = static_cast<DWORD>(Length(storedName));
+      e.thirdLength = 0;
+      hr = WriteEndRecordTo(h, archiveBytes, e, m_comment, storedName);
+      if (FAILED(hr)) hr = Fail(WUARC_ERR_WRITE, archivePath, nullptr, WU_E_WRITE);
+    }
+    hr = finish(h, hr, archivePath);
+    if (FAILED(hr)) return hr;
+  }
+  if (!ArcPlaceWorkFiles(&made)) {
+    drop();
+    return Fail(WUARC_ERR_WRITE, made.back().target.c_str(), nullptr, WU_E_WRITE);
+  }
   return 0;
 }
 
@@ -238,28 +307,81 @@ HRESULT CArchive2::DeleteVolumeFiles(DWORD count) {
   return 0;
 }
 
-// Puts the new volume files of a split in place; false when one cannot be.
-bool CArchive2::PlaceVolumeFiles() {
-  for (VolumeWork& v : m_volumeWork) {
-    if (!MoveFileExW(v.work.c_str(), v.target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-    v.work.clear();
-  }
-  return true;
-}
-
-// Removes the new volume files of a split that were not put in place.
+// Removes the new volume files of a split or a package that were not put
+// in place.
 void CArchive2::DropVolumeWork() {
-  for (const VolumeWork& v : m_volumeWork)
+  for (const tARCPLACEMENT& v : m_volumeWork)
     if (!v.work.empty()) ArcDeleteWorkFile(v.work.c_str());
   m_volumeWork.clear();
 }
 
+// S_OK when the file opens as an archive of its own (its end record
+// describes a directory in it), 1 when it does not, WU_E_OPEN_FILE when it
+// cannot be read.
+HRESULT CArchive2::IsArchiveFile(LPCWSTR path) {
+  HANDLE h = OpenRead(path);
+  if (!h) return WU_E_OPEN_FILE;
+  CArchive2 probe;
+  HRESULT hr = probe.ReadEndRecord(h);
+  CloseHandle(h);
+  if (hr == S_OK) return S_OK;
+  return hr == WU_E_BAD_SIGNATURE ? 1 : WU_E_OPEN_FILE;
+}
+
+// Checks, before anything is written, the names of volume files 2..count
+// that a split or a package puts beside `path` (named from the stored name
+// `stored`). Each must be a name the file system takes, and what is there
+// may be replaced: not a folder, not a read-only file, not a file that
+// cannot be read, and not an archive of its own (a user's archive that
+// happens to have the name; the volumes of an earlier split hold data
+// without an end record). No two volumes, and no volume and the archive,
+// may stand for one file. For a package (`package`), the source volume
+// must be there and not empty, and a file holding the same bytes is left
+// as it is. `targets` receives per volume the file to replace (links
+// followed), or an empty name for one to leave.
+HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count, bool package,
+                                      LPCWSTR operation, std::vector<std::u16string>* targets) {
+  targets->clear();
+  std::unordered_set<std::u16string> seen{m_replacePath};
+  for (DWORD n = 2; n <= count; ++n) {
+    WCHAR volume[kArchivePathUnits], source[kArchivePathUnits];
+    std::u16string target;
+    if (!ArcVolumeName(volume, kArchivePathUnits, path, stored, n))
+      return Fail(WUARC_ERR_CREATE, operation, path, WU_E_CREATE_FILE);
+    if (!ArcReplacedFile(volume, &target) || !seen.insert(target).second)
+      return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
+    ULONGLONG size = 0;
+    if (package && (!VolumePath(n, source, kArchivePathUnits) || !ArcPathSize(source, &size)))
+      return Fail(WUARC_ERR_VOLUME_MISSING, operation, source, WU_E_FILE_EXISTS);
+    if (package && size == 0) return Fail(WUARC_ERR_COPY, operation, source, WU_E_BAD_DATA);
+    DWORD a = GetFileAttributesW(target.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+      if (!ArcCanCreate(target.c_str()))
+        return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
+    } else if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+      return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
+    } else if (package && SameContents(target.c_str(), source)) {
+      target.clear();
+    } else {
+      HRESULT kind = IsArchiveFile(target.c_str());
+      if (kind == S_OK)
+        return Fail(WUARC_ERR_ARCHIVE_IN_WAY, operation, target.c_str(), WU_E_FILE_EXISTS);
+      if (FAILED(kind)) return Fail(WUARC_ERR_OPEN, operation, target.c_str(), WU_E_OPEN_FILE);
+    }
+    targets->push_back(std::move(target));
+  }
+  return 0;
+}
+
 // Keeps the first share of the entry data (and the whole directory) in the
 // archive and writes the rest into volume files 2..N of volumeSize bytes.
-// Each volume is written as a private work file beside its name, which
-// Close puts in place (replacing a file of that name, as of an earlier
-// split) together with the archive. A failure removes the volume work files
-// made so far; the archive and any file at a volume's name stay as they were.
+// Every volume's name is checked first (CheckVolumeTargets): a name that
+// cannot exist, a file that could never be replaced or a user's archive
+// refuses the split before anything is written. Each volume is then
+// written as a private work file beside its name, which Close puts in
+// place (replacing the volume file of an earlier split) together with the
+// archive. A failure removes the volume work files made so far; the
+// archive and any file at a volume's name stay as they were.
 HRESULT CArchive2::SplitArchive(LONGLONG volumeSize, DWORD flags) {
   if (!IsOpen() || m_mode != WUARC_MODE_VOLUMES) return E_FAIL;
   if (m_volumeCount > 1) return E_FAIL;
@@ -274,7 +396,6 @@ HRESULT CArchive2::SplitArchive(LONGLONG volumeSize, DWORD flags) {
   if (!ArcFreeUnits(folder, &free_units) || ArcIsShort(data, free_units))
     return Fail(WUARC_ERR_DISK_SPACE, u"SplitArchive", folder, WU_E_NO_SPACE);
   bool nameOnly = (flags & WUARC_COPY_NAME_ONLY) != 0;
-  BeginItem(m_path, v, nameOnly);
 
   // Volume names follow the reading rule: beside the archive, from the
   // stored name that the new end record will carry.
@@ -285,27 +406,30 @@ HRESULT CArchive2::SplitArchive(LONGLONG volumeSize, DWORD flags) {
   ULONGLONG tail = kUmEndRecordSize + m_base + m_end.dirSize +
                    2ULL * (Length(m_comment) + Length(newName));
   ULONGLONG first = v > tail ? v - tail : 0;
-  HRESULT hr = BlockCopy(m_archive, m_base, m_output, m_base, first);
+  ULONGLONG volumes = 1 + (data - first + v - 1) / v;
+  if (volumes > 0xFFFFFFFFULL)
+    return Fail(WUARC_ERR_INVALID_ARG, u"SplitArchive", m_path, E_INVALIDARG);
+  DWORD count = static_cast<DWORD>(volumes);
+  std::vector<std::u16string> targets;
+  HRESULT hr = CheckVolumeTargets(m_path, newName, count, false, u"SplitArchive", &targets);
   if (FAILED(hr)) return hr;
 
-  DWORD n = 1;
-  for (ULONGLONG pos = first; pos < data && SUCCEEDED(hr);) {
-    ++n;
+  BeginItem(m_path, v, nameOnly);
+  hr = BlockCopy(m_archive, m_base, m_output, m_base, first);
+  ULONGLONG pos = first;
+  for (DWORD n = 2; n <= count && SUCCEEDED(hr); ++n) {
     // A volume holds the archive's data, so it gets the archive's
     // permission bits once written (until then only its owner may read it).
-    // What could never be replaced (a folder, a read-only file) is refused
-    // now.
     WCHAR volume[kArchivePathUnits];
-    VolumeWork made;
-    HANDLE h = ArcVolumeName(volume, kArchivePathUnits, m_path, newName, n)
-                   ? ArcCreateWorkFileFor(volume, true, &made.target, &made.work)
-                   : nullptr;
-    if (h) m_volumeWork.push_back(made);
+    ArcVolumeName(volume, kArchivePathUnits, m_path, newName, n);
+    tARCPLACEMENT made;
+    made.target = targets[n - 2];
+    HANDLE h = ArcCreateWorkFile(made.target.c_str(), &made.work);
     if (!h) {
       hr = Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
-      --n;
       break;
     }
+    m_volumeWork.push_back(made);
     ULONGLONG chunk = data - pos < v ? data - pos : v;
     BeginItem(volume, chunk, nameOnly);
     hr = BlockCopy(m_archive, m_base + pos, h, 0, chunk);
@@ -318,7 +442,7 @@ HRESULT CArchive2::SplitArchive(LONGLONG volumeSize, DWORD flags) {
   if (SUCCEEDED(hr))
     hr = BlockCopy(m_archive, m_base + data, m_output, m_base + first, m_end.dirSize);
   if (SUCCEEDED(hr)) {
-    m_volumeCount = n;
+    m_volumeCount = count;
     m_writePos = first + m_end.dirSize;
     m_written = m_end.entryCount2;
     ArcCopy(m_archiveName, kUmNameUnits, newName);
@@ -375,6 +499,21 @@ HRESULT CArchive2::MergeArchive(DWORD flags) {
     pos += size;
   }
   if (SUCCEEDED(hr)) hr = BlockCopy(m_archive, m_base + data, m_output, m_base + pos, m_end.dirSize);
+  if (FAILED(hr)) return hr;
+  // Every entry must lie in the joined data with its local header where the
+  // directory says: a file come to a volume's name that is not this
+  // archive's volume (another archive, other data) is refused, so that no
+  // damaged archive replaces the split one and that file is not deleted.
+  tARCENTRY e;
+  for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
+    BYTE signature[4];
+    ULONGLONG end = 0;
+    if (__builtin_add_overflow(UmDataOffset(e.record), e.record.facts.storedSize, &end) ||
+        end > pos ||
+        !ArcReadExact(m_output, m_base + e.record.localOffset, signature, 4) ||
+        UmGet32(signature) != kUmLocalSignature)
+      return Fail(WUARC_ERR_SIGNATURE, u"MergeArchive", e.name, WU_E_BAD_DATA);
+  }
   if (FAILED(hr)) return hr;
   DWORD volumes = m_volumeCount;
   ArcCopy(m_oldArchiveName, kUmNameUnits, m_archiveName);

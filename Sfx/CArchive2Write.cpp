@@ -707,20 +707,19 @@ HRESULT CArchive2::Close() {
   if ((create || rewrites || sea) && !m_workPath.empty()) {
     if (result >= 0 && (m_changed || sea)) {
       // One rename replaces the file: a crash leaves the old or the new one.
-      // New volume files of a split go in place first, before the archive
-      // that names them.
-      if (!PlaceVolumeFiles() ||
-          !MoveFileExW(m_workPath.c_str(), target, MOVEFILE_REPLACE_EXISTING))
+      // New volume files of a split or a package go in place first, before
+      // the archive that names them, and all of them or none do.
+      m_volumeWork.push_back({m_workPath, target, {}});
+      if (!ArcPlaceWorkFiles(&m_volumeWork))
         result = Fail(WUARC_ERR_WRITE, u"Close", target, WU_E_WRITE);
       else if (m_volumesToDelete > 1)
         DeleteVolumeFiles(m_volumesToDelete);
     } else if (result >= 0) {
-      DeleteFileW(m_workPath.c_str());
       result = 1;
     }
-    // A new archive or package that failed is not kept (a failed rewrite
-    // leaves its work copy, and the archive as it was).
-    if (result < 0 && (create || sea)) ArcDeleteWorkFile(m_workPath.c_str());
+    // A work copy that failed, or that is not needed, goes: the file it was
+    // to replace stays as it was, with nothing beside it.
+    if (result != 0) ArcDeleteWorkFile(m_workPath.c_str());
   }
   DropVolumeWork();
   CWuArchiveProgress* progress = m_progress;

@@ -224,6 +224,62 @@ TEST_F(ArchivePackageTest, ASplitRunAgainReplacesTheOldVolumesOnlyWhenWhole) {
   EXPECT_EQ(names, Names(dir));
 }
 
+// A split puts its volume files in place all or none. A volume name the
+// file system cannot take (a 254-byte archive name makes volume 10's name
+// 256 bytes) refuses the split before anything is written; a failure while
+// the volumes take their names (the archive found read-only at the end, a
+// folder come to a volume's name) puts every old volume file back. Either
+// way the files at the volume names stay byte for byte, nothing beside them.
+TEST_F(ArchivePackageTest, ASplitPutsItsVolumesInPlaceAllOrNone) {
+  const std::string stem(250, 'n');
+  auto volume = [&](int n) { return stem + std::to_string(n) + ".ach"; };
+  MakeArchive(stem + ".ach");
+  for (int n = 2; n <= 9; ++n) PutFile(P(volume(n)), "old volume " + std::to_string(n));
+  std::string before = Snapshot(dir);
+  ScriptedProgress progress;
+  CArchive2 a;
+  ASSERT_EQ(S_OK, a.Open(W(stem + ".ach").c_str(), WUARC_MODE_VOLUMES, &progress));
+  EXPECT_EQ(WU_E_CREATE_FILE, a.SplitArchive(120000, 0));
+  EXPECT_EQ(std::vector<HRESULT>{WUARC_ERR_CREATE}, progress.errors);
+  EXPECT_EQ(1, a.Close());
+  EXPECT_EQ(before, Snapshot(dir));
+
+  MakeArchive("s.um");
+  ASSERT_EQ(S_OK, a.Open(W("s.um").c_str(), WUARC_MODE_VOLUMES, nullptr));
+  ASSERT_EQ(0, a.SplitArchive(250000, 0));
+  ASSERT_EQ(0, a.Close());
+  MakeArchive("s.um");  // again, to be split into other volumes
+  // The files but the work files ("~NAME") that the split is writing.
+  auto files = [&] {
+    std::istringstream lines(Snapshot(dir));
+    std::string line, kept;
+    while (std::getline(lines, line))
+      if (line.rfind("/~", 0) != 0) kept += line + "\n";
+    return kept;
+  };
+  for (int fault = 0; fault < 2; ++fault) {
+    SCOPED_TRACE(fault);
+    ASSERT_EQ(S_OK, a.Open(W("s.um").c_str(), WUARC_MODE_VOLUMES, nullptr));
+    ASSERT_EQ(0, a.SplitArchive(300000, 0));
+    if (fault == 0) {
+      ASSERT_EQ(0, chmod(P("s.um").c_str(), 0444));
+    } else {
+      ASSERT_EQ(0, rename(P("s4.um").c_str(), P("keep").c_str()));
+      MakeDir("s4.um");
+    }
+    before = files();
+    EXPECT_EQ(WU_E_WRITE, a.Close());
+    EXPECT_EQ(before, Snapshot(dir));
+    ASSERT_EQ(0, chmod(P("s.um").c_str(), 0644));
+  }
+  ASSERT_EQ(0, rmdir(P("s4.um").c_str()));
+  ASSERT_EQ(0, rename(P("keep").c_str(), P("s4.um").c_str()));
+  ASSERT_EQ(S_OK, a.Open(W("s.um").c_str(), WUARC_MODE_VOLUMES, nullptr));
+  ASSERT_EQ(0, a.SplitArchive(300000, 0));
+  ASSERT_EQ(0, a.Close());
+  ExpectExtractsLikeSources("s.um");
+}
+
 // A package or its parts written over existing files that a failing disk
 // cuts short: the existing files stay whole, no work file is left.
 TEST_F(ArchivePackageTest, FailedPackageWritesLeaveExistingFilesWhole) {
@@ -261,7 +317,7 @@ TEST_F(ArchivePackageTest, FailedPackageWritesLeaveExistingFilesWhole) {
       EXPECT_NE(0, a.SplitSEA(W("parts").c_str(), WUARC_SPLIT_NO_ASK));
     }
     a.Close();
-    EXPECT_EQ(cut == 1000 ? "old stub" : Noise(5000, 7), GetFile(P("parts/Seastub.exe")));
+    EXPECT_EQ("old stub", GetFile(P("parts/Seastub.exe"))) << "the two take their names together";
     EXPECT_EQ("old archive", GetFile(P("parts/p.um")));
     EXPECT_FALSE(Exists(P("parts/~Seastub.exe")));
     EXPECT_FALSE(Exists(P("parts/~p.um")));

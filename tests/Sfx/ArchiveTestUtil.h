@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -51,6 +52,27 @@ inline std::string Names(const std::string& folder) {
   std::sort(names.begin(), names.end());
   std::string out;
   for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+// Every name below a folder, with each file's size and CRC, sorted: equal
+// snapshots mean that nothing was added, removed or changed.
+inline std::string Snapshot(const std::string& folder) {
+  std::vector<std::string> lines;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string line = item.path().string().substr(folder.size());
+    if (item.is_regular_file()) {
+      std::ifstream in(item.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      line += " " + std::to_string(bytes.size()) + " " +
+              std::to_string(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                   static_cast<uInt>(bytes.size())));
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
   return out;
 }
 

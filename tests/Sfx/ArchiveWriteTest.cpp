@@ -208,7 +208,7 @@ TEST_F(ArchiveWriteTest, AFailedReplaceLeavesTheArchive) {
   EXPECT_EQ(0, a.AddEntryToArchive(W("a.txt").c_str(), 0, 0, WUARC_ADD_NO_ASK, nullptr));
   EXPECT_EQ(WU_E_WRITE, a.Close());
   EXPECT_EQ(before, GetFile(P("ro.um")));
-  EXPECT_TRUE(Exists(P("~ro.um"))) << "the finished work copy is kept";
+  EXPECT_FALSE(Exists(P("~ro.um"))) << "no work copy is left";
 }
 
 TEST_F(ArchiveWriteTest, DeleteByPatternAndByExactName) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include "Sfx/CArchive2.h"
 #include "tests/Sfx/ArchiveTestUtil.h"
@@ -353,6 +354,160 @@ TEST_F(WuarcToolTest, DamagedDirectoryFailsListAndTest) {
       EXPECT_NE(std::string::npos, r.output.find("not an archive")) << r.output;
     }
   }
+}
+
+// A command that fails or is refused leaves no work copy, however often it
+// is tried, and keeps no part of what it did: an archive or package that
+// cannot be replaced (read-only), an add of a missing path, a delete with a
+// pattern too short or nothing to delete. Every file stays byte for byte.
+TEST_F(WuarcToolTest, FailedCommandsLeaveNoWorkCopyAndKeepNoPart) {
+  PutFile(P("a.txt"), Noise(300000, 1));
+  PutFile(P("b.txt"), Text(3000));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  for (const char* command : {"create d.ach a.txt b.txt", "create v.ach --store a.txt b.txt",
+                              "split v.ach 100k", "package pkg.run --stub stub.bin d.ach"})
+    ASSERT_EQ(0, Wuarc(command, dir).status) << command;
+  struct Case {
+    const char* readOnly;  // made read-only for the command, or none
+    const char* command;
+  } cases[] = {
+      {"d.ach", "add d.ach stub.bin"},
+      {"d.ach", "delete d.ach b.txt"},
+      {"d.ach", "add d.ach stub.bin"},
+      {"d.ach", "delete d.ach nothing.txt"},
+      {"d.ach", "split d.ach 100k"},
+      {"v.ach", "merge v.ach"},
+      {"pkg.run", "package pkg.run --stub stub.bin v.ach"},
+      {nullptr, "add d.ach stub.bin missing.txt"},
+      {nullptr, "delete d.ach b.txt x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string before = Snapshot(dir);
+    if (c.readOnly) {
+      ASSERT_EQ(0, chmod(P(c.readOnly).c_str(), 0444));
+    }
+    ToolRun r = Wuarc(c.command, dir);
+    EXPECT_EQ(1, r.status) << r.output;
+    if (c.readOnly) {
+      ASSERT_EQ(0, chmod(P(c.readOnly).c_str(), 0644));
+    }
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+}
+
+// Every command cut short by a full disk (a shell's file-size limit) leaves
+// every file as it was, with nothing beside it: no work copy, no new volume
+// file, no new stub beside an old archive.
+TEST_F(WuarcToolTest, EveryCommandCutShortLeavesTheFilesAsTheyWere) {
+  PutFile(P("a.txt"), Noise(300000, 1));
+  PutFile(P("b.txt"), Text(3000));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  PutFile(P("old-stub.bin"), Noise(4096, 6));
+  MakeDir("dist");
+  for (const char* command :
+       {"create d.ach --store a.txt b.txt", "create v.ach --store a.txt b.txt", "split v.ach 100k",
+        "package old.run --stub old-stub.bin d.ach", "unpackage old.run parts",
+        "package pkg.run --stub stub.bin d.ach", "extract d.ach -d out"})
+    ASSERT_EQ(0, Wuarc(command, dir).status) << command;
+  const std::vector<std::string> commands = {
+      "create d.ach b.txt a.txt", "add d.ach stub.bin", "delete d.ach b.txt", "split d.ach 100k",
+      "merge v.ach", "package pkg.run --stub stub.bin a.txt",
+      "package dist/p.run --stub stub.bin v.ach", "unpackage pkg.run parts --overwrite",
+      "comment d.ach '" + std::string(1000, 'c') + "'", "extract d.ach -d out --overwrite"};
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string before = Snapshot(dir);
+    {
+      wutest::FileSizeLimit limit(60000, true);
+      ToolRun r = Wuarc(command, dir);
+      EXPECT_EQ(1, r.status) << r.output;
+    }
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+}
+
+// A split never replaces a user's own archive that has a volume file's
+// name: it is refused with a message that names that file, and nothing
+// changes. The volume files of an earlier split (data without an end
+// record) are replaced. A merge never joins (and then deletes) such a file.
+TEST_F(WuarcToolTest, ASplitNeverReplacesAnArchiveOfTheUsersAtAVolumesName) {
+  PutFile(P("a.txt"), Noise(300000, 1));
+  PutFile(P("b.txt"), Text(3000));
+  ASSERT_EQ(0, Wuarc("create backup.ach --store a.txt", dir).status);
+  ASSERT_EQ(0, Wuarc("create backup2.ach b.txt", dir).status);
+  const std::string before = Snapshot(dir);
+  ToolRun r = Wuarc("split backup.ach 100k", dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("an archive of its own")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(P("backup2.ach"))) << r.output;
+  EXPECT_EQ(before, Snapshot(dir));
+
+  ASSERT_EQ(0, rename(P("backup2.ach").c_str(), P("mine.ach").c_str()));
+  PutFile(P("backup2.ach"), Noise(100000, 7));  // an earlier split's volume
+  r = Wuarc("split backup.ach 100k", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(0, Wuarc("test backup.ach", dir).status);
+  ASSERT_EQ(0, Wuarc("merge backup.ach", dir).status);
+  EXPECT_EQ("a.txt b.txt backup.ach mine.ach", Names(dir));
+  EXPECT_EQ(0, Wuarc("test mine.ach", dir).status);
+
+  // Nor does a merge take an archive made later under a volume's name for
+  // a volume: it is refused, the archive stays split and that file stays.
+  ASSERT_EQ(0, Wuarc("split backup.ach 100k", dir).status);
+  ASSERT_EQ(0, Wuarc("create backup2.ach b.txt", dir).status);
+  const std::string split = Snapshot(dir);
+  r = Wuarc("merge backup.ach", dir);
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_EQ(split, Snapshot(dir));
+}
+
+// Packages of two releases of a split archive made into one folder: the
+// second replaces the first's volume files, so that it never carries
+// another archive's data. A volume file that holds the same bytes is left
+// as it is; a user's archive at a volume's name refuses the package; a
+// failure at the end leaves the package and its volumes as they were.
+TEST_F(WuarcToolTest, APackageOfASplitArchiveReplacesAnEarlierPackagesVolumes) {
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  PutFile(P("b.txt"), Text(3000));
+  MakeDir("pay");
+  MakeDir("out");
+  auto release = [&](uint32_t seed) {
+    PutFile(P("pay/f.bin"), Noise(350000, seed));
+    for (const char* command : {"create pay.ach --store -C pay f.bin", "split pay.ach 100k"})
+      if (Wuarc(command, dir).status != 0) return ToolRun{-1, command};
+    return Wuarc("package out/setup.run --stub stub.bin pay.ach", dir);
+  };
+  ASSERT_EQ(0, release(1).status);
+  ToolRun r = release(2);
+  ASSERT_EQ(0, r.status) << r.output;
+  r = Wuarc("test out/setup.run", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, Wuarc("extract out/setup.run -d x", dir).status);
+  EXPECT_TRUE(Noise(350000, 2) == GetFile(P("x/f.bin")));
+
+  struct stat first, again;
+  ASSERT_EQ(0, stat(P("out/pay2.ach").c_str(), &first));
+  ASSERT_EQ(0, Wuarc("package out/setup.run --stub stub.bin pay.ach", dir).status);
+  ASSERT_EQ(0, stat(P("out/pay2.ach").c_str(), &again));
+  EXPECT_EQ(first.st_ino, again.st_ino) << "a volume with the same bytes is left as it is";
+
+  ASSERT_EQ(0, Wuarc("create out/pay3.ach b.txt", dir).status);  // the user's own
+  std::string before = Snapshot(P("out"));
+  r = release(3);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find(P("out/pay3.ach"))) << r.output;
+  EXPECT_EQ(before, Snapshot(P("out")));
+
+  ASSERT_EQ(0, unlink(P("out/pay3.ach").c_str()));
+  ASSERT_EQ(0, chmod(P("out/setup.run").c_str(), 0555));  // cannot be replaced
+  before = Snapshot(P("out"));
+  EXPECT_EQ(1, release(3).status);
+  EXPECT_EQ(before, Snapshot(P("out")));
+  ASSERT_EQ(0, chmod(P("out/setup.run").c_str(), 0755));
+  ASSERT_EQ(0, release(3).status);
+  EXPECT_EQ(0, Wuarc("test out/setup.run", dir).status);
+  EXPECT_EQ("pay2.ach pay3.ach pay4.ach setup.run", Names(P("out")));
 }
 
 }  // namespace

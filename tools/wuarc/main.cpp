@@ -100,6 +100,7 @@ const char* ErrorText(HRESULT code) {
     case 0xAAAAAAAE: return "no such file";
     case 0xAAAAAAAF: return "CRC mismatch: the data is damaged";
     case 0xAAAAAAB0: return "no archive, or too few volumes";
+    case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is not replaced)";
     default: return "failure";
   }
 }
@@ -387,10 +388,12 @@ int CmdAdd(const Options& o) {
   CArchive2 archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_APPEND, &progress);
   if (FAILED(hr)) return Result(hr, progress, "add");
+  // A failed add abandons the work copy unclosed: it goes, and the archive
+  // stays as it was (no part of the command is kept).
   int status = AddPaths(archive, o, 1, progress);
+  if (status != 0) return status;
   if (o.hasComment) archive.AddVolumeComment(W(o.comment).c_str());
-  hr = archive.Close();
-  return status ? status : Result(hr, progress, "add");
+  return Result(archive.Close(), progress, "add");
 }
 
 int CmdDelete(const Options& o) {
@@ -401,13 +404,14 @@ int CmdDelete(const Options& o) {
   if (FAILED(hr)) return Result(hr, progress, "delete");
   for (size_t i = 1; i < o.args.size() && SUCCEEDED(hr); ++i)
     hr = archive.DeleteEntryFromArchive(W(o.args[i]).c_str(), 0);
-  if (SUCCEEDED(hr) && !archive.IsDeleteRequested()) {
-    archive.Close();
+  // A pattern that fails abandons the work copy unclosed, as nothing to
+  // delete does: the archive stays as it was.
+  if (FAILED(hr)) return Result(hr, progress, "delete");
+  if (!archive.IsDeleteRequested()) {
     std::fprintf(stderr, "wuarc: no entry matches\n");
     return kExitFailed;
   }
-  HRESULT closed = archive.Close();
-  return Result(FAILED(hr) ? hr : closed, progress, "delete");
+  return Result(archive.Close(), progress, "delete");
 }
 
 std::string FormatTime(const FILETIME& t) {
