@@ -252,7 +252,7 @@ TEST_F(ArchiveReadTest, NamesWithAColonAfterTheFirstCharacterExtract) {
   ASSERT_EQ(S_OK, a.Open(W("x.um").c_str(), WUARC_MODE_READ, nullptr));
   EXPECT_EQ(0, a.ExtractAll(W("all").c_str(), 0));
   EXPECT_EQ("meeting", GetFile(P("all/9:15 meeting.txt")));
-  EXPECT_EQ(Noise(2000), GetFile(P("all/1:30 take.wav")));
+  EXPECT_TRUE(Noise(2000) == GetFile(P("all/1:30 take.wav")));
   EXPECT_EQ("three four", GetFile(P("all/1:2/3:4.txt")));
   EXPECT_EQ("half past", GetFile(P("all/docs/12:30.txt")));
   EXPECT_EQ("1:2 1:30 take.wav 9:15 meeting.txt docs", Names(P("all")));

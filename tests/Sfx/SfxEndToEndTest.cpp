@@ -246,7 +246,7 @@ TEST_F(SfxEndToEndTest, APackageMadeInItsOwnFolderInstallsJustItsPayload) {
                                    "sfxctrl.ach"}),
             installed);
   EXPECT_EQ("meeting", GetFile(P("target/9:15 meeting.txt")));
-  EXPECT_EQ(Noise(3000), GetFile(P("target/1:30 take.wav")));
+  EXPECT_TRUE(Noise(3000) == GetFile(P("target/1:30 take.wav")));
   EXPECT_TRUE(TmpLeft().empty());
 }
 
