@@ -40,8 +40,9 @@ bool ArcFullPath(LPCWSTR path, WCHAR* out, int size);
 // True when an entry name may be joined to a target folder: not empty, no
 // leading separator, no drive (a letter and ':' at the start, as the path
 // mapping takes one; "9:15 meeting.txt" is a name), no ".." component and
-// no empty component (both separators count). With allow_trailing a single trailing
-// separator (a folder entry) is accepted.
+// no empty component (both separators count). With allow_trailing a single
+// trailing separator (a folder entry) is accepted. Adding stores only such
+// names, so creation and extraction take the same ones.
 bool ArcIsSafeRelativeName(LPCWSTR name, bool allow_trailing);
 
 // Volume n's file name: the folder of `archive_path`, the stem of the file
