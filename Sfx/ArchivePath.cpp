@@ -57,7 +57,10 @@ int ArcFolderPartLength(LPCWSTR path) {
 
 void ArcStripTrailingSeparators(WCHAR* path) {
   int n = Length(path);
-  while (n > 1 && ArcIsSeparator(path[n - 1]) && path[n - 2] != u':') path[--n] = 0;
+  // A drive's root "X:\" keeps its separator; "12:/" is a name and loses it.
+  while (n > 1 && ArcIsSeparator(path[n - 1]) &&
+         !(n == 3 && platform::StartsWithDrive(std::u16string_view(path, 2))))
+    path[--n] = 0;
 }
 
 void ArcToStoredSeparators(WCHAR* name) {
@@ -74,7 +77,9 @@ bool ArcFullPath(LPCWSTR path, WCHAR* out, int size) {
 bool ArcIsSafeRelativeName(LPCWSTR name, bool allow_trailing) {
   int n = Length(name);
   if (n == 0 || ArcIsSeparator(name[0])) return false;
-  if (n >= 2 && name[1] == u':') return false;  // a drive
+  // A drive "X:" at the start would leave the folder the name is joined to
+  // (the path mapping reads it there only); "9:15 meeting.txt" is a name.
+  if (platform::StartsWithDrive(std::u16string_view(name, n))) return false;
   int end = n;
   if (allow_trailing && ArcIsSeparator(name[n - 1])) --end;
   int start = 0;

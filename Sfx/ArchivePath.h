@@ -29,7 +29,7 @@ LPCWSTR ArcFileNamePart(LPCWSTR path);
 // Units of the folder part (up to and including the last '\' or '/', or
 // a drive "X:" at the start).
 int ArcFolderPartLength(LPCWSTR path);
-// Removes trailing separators, keeping a lone root separator.
+// Removes trailing separators, keeping a root's ("/", a drive's "X:\").
 void ArcStripTrailingSeparators(WCHAR* path);
 // Turns every '/' into '\' (the separator of stored names).
 void ArcToStoredSeparators(WCHAR* name);
@@ -38,9 +38,11 @@ void ArcToStoredSeparators(WCHAR* name);
 bool ArcFullPath(LPCWSTR path, WCHAR* out, int size);
 
 // True when an entry name may be joined to a target folder: not empty, no
-// leading separator, no drive ("X:"), no ".." component and no empty
-// component (both separators count). With allow_trailing a single trailing
-// separator (a folder entry) is accepted.
+// leading separator, no drive (a letter and ':' at the start, as the path
+// mapping takes one; "9:15 meeting.txt" is a name), no ".." component and
+// no empty component (both separators count). With allow_trailing a single
+// trailing separator (a folder entry) is accepted. Adding stores only such
+// names, so creation and extraction take the same ones.
 bool ArcIsSafeRelativeName(LPCWSTR name, bool allow_trailing);
 
 // Volume n's file name: the folder of `archive_path`, the stem of the file

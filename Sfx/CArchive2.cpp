@@ -108,6 +108,7 @@ void CArchive2::ResetState() {
   m_oldCount = 0;
   m_volumesToDelete = 0;
   m_oldArchiveName[0] = 0;
+  m_ownFiles.clear();
   m_madeFolder[0] = 0;
   m_namePrefix[0] = 0;
 }

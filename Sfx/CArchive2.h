@@ -41,6 +41,7 @@
 #include "Sfx/CWuArchiveProgress.h"
 #include "Sfx/UmRecords.h"
 #include "foundation/WuList.h"
+#include "platform/kernel/folder_identity.h"
 #include "platform/kernel/types.h"
 
 struct tARCENTRY;
@@ -131,6 +132,12 @@ class CArchive2 {
   // ---- Writing ---------------------------------------------------------------------------------
   HRESULT AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DWORD flags,
                             LPCWSTR storedFolder);
+  // Until Close, adding never stores or enters the file or folder `path`
+  // names now, under whatever name it is reached (judged on disk): a
+  // caller's own output or scratch folder. The archive, its work copy and
+  // the file it replaces are kept out so anyway. False when `path` names
+  // nothing.
+  bool KeepOutOfArchive(LPCWSTR path);
   HRESULT GetSizeAddEntry(LPCWSTR path, ULONGLONG& size, DWORD flags);
   HRESULT GetCountAddEntry(LPCWSTR path, LONG& count, DWORD flags);
   HRESULT IsSpaceForAddEntry(LPCWSTR path, DWORD flags);
@@ -226,6 +233,7 @@ class CArchive2 {
   HRESULT WriteSEAStub();
   HRESULT TruncateOutput();
   bool EnsureDeflater(DWORD level);
+  void NoteOwnFiles();
   bool IsOwnFile(LPCWSTR path) const;
   HRESULT SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* count);
 
@@ -291,4 +299,5 @@ class CArchive2 {
   WCHAR m_madeFolder[kArchivePathUnits];  // last folder known to exist during an extraction
   const std::atomic<bool>* m_stop;   // set by another thread: stop at the next poll (or NULL)
   WCHAR m_namePrefix[kArchivePathUnits];  // WUARC_ADD_KEEP_PATH: folder put before every name
+  std::vector<platform::FileIdentity> m_ownFiles;  // never stored: the archive's own files, kept-out paths
 };

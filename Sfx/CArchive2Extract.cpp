@@ -18,7 +18,7 @@ namespace {
 void RootOf(LPCWSTR path, WCHAR* root, int size) {
   root[0] = 0;
   if (!path) return;
-  if (path[0] && path[1] == u':')
+  if (platform::StartsWithDrive(path))
     ArcAppend(root, size, path, ArcIsSeparator(path[2]) ? 3 : 2);
   else if (ArcIsSeparator(path[0]))
     ArcAppend(root, size, path, 1);

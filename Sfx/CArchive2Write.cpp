@@ -1,6 +1,8 @@
 // CArchive2: adding entries, the central directory, the end record, and Close.
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "Sfx/ArchiveEntry.h"
 #include "Sfx/ArchivePattern.h"
 #include "Sfx/CArchive2.h"
@@ -55,13 +57,16 @@ ULONGLONG SizeOf(const WIN32_FIND_DATAW& fd) {
   return (static_cast<ULONGLONG>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
 
-// Size and item count of a folder tree (the folder itself counts as an item).
-void SumTree(LPCWSTR folder, ULONGLONG* size, LONG* count) {
+// Size and item count of a folder tree (the folder itself counts as an
+// item), without what `skip` keeps out.
+template <class Skip>
+void SumTree(LPCWSTR folder, ULONGLONG* size, LONG* count, const Skip& skip) {
+  if (skip(folder)) return;
   ++*count;
   ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
     if (IsFolder(fd)) {
-      if (!IsLink(fd)) SumTree(child, size, count);
-    } else if (!IsDevice(fd)) {
+      if (!IsLink(fd)) SumTree(child, size, count, skip);
+    } else if (!IsDevice(fd) && !skip(child)) {
       *size += SizeOf(fd);
       ++*count;
     }
@@ -78,12 +83,15 @@ void SumTree(LPCWSTR folder, ULONGLONG* size, LONG* count) {
 HRESULT CArchive2::SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* count) {
   *size = 0;
   *count = 0;
+  NoteOwnFiles();
+  auto own = [this](LPCWSTR p) { return IsOwnFile(p); };
   DWORD a = GetFileAttributesW(path);
   if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
-    SumTree(path, size, count);
+    SumTree(path, size, count, own);
     return 0;
   }
   if (a != INVALID_FILE_ATTRIBUTES) {
+    if (own(path)) return 0;
     ArcPathSize(path, size);
     *count = 1;
     return 0;
@@ -96,8 +104,8 @@ HRESULT CArchive2::SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* c
   return ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
     if (!ArcPatternMatches(p, fd.cFileName)) return 0;
     if (IsFolder(fd)) {
-      if ((flags & WUARC_ADD_RECURSE) && !IsLink(fd)) SumTree(child, size, count);
-    } else if (!IsDevice(fd)) {
+      if ((flags & WUARC_ADD_RECURSE) && !IsLink(fd)) SumTree(child, size, count, own);
+    } else if (!IsDevice(fd) && !own(child)) {
       *size += SizeOf(fd);
       ++*count;
     }
@@ -167,6 +175,7 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
     storedFolder = nullptr;
   }
 
+  NoteOwnFiles();
   HRESULT hr = IsSpaceForAddEntry(full, flags);
   if (hr != 0) {
     m_namePrefix[0] = 0;
@@ -197,8 +206,9 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
 }
 
 // The folder's own entry first, then everything below it in enumeration
-// order. Linked folders are not entered.
+// order. Linked folders are not entered, nor a folder kept out.
 HRESULT CArchive2::AddFolderTree(LPCWSTR folder, int baseLength) {
+  if (IsOwnFile(folder)) return 0;
   HRESULT hr = AddDirectory(folder, baseLength);
   if (FAILED(hr)) return hr;
   return ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
@@ -248,6 +258,10 @@ HRESULT CArchive2::MakeStoredName(LPCWSTR path, int baseLength, LPCWSTR storedFo
     return Fail(WUARC_ERR_INVALID_ARG, u"AddFile", path, WU_E_BAD_FILE_NAME);
   if (!text[0]) return 1;
   ArcToStoredSeparators(text);
+  // Only a name that extraction takes is stored: never one that starts
+  // with a drive ("c:notes.txt"), climbs with ".." or has an empty part.
+  if (!ArcIsSafeRelativeName(text, folder))
+    return Fail(WUARC_ERR_INVALID_ARG, u"AddFile", path, WU_E_BAD_FILE_NAME);
   ArcCopy(name, kUmNameUnits, text);
   return 0;
 }
@@ -260,10 +274,35 @@ HRESULT CArchive2::AskReplaceExisting(LPCWSTR name) {
   return AskOverwrite(name);
 }
 
+bool CArchive2::KeepOutOfArchive(LPCWSTR path) {
+  platform::FileIdentity id;
+  if (!IsOpen() || !platform::FileIdentityOf(path, &id)) return false;
+  m_ownFiles.push_back(id);
+  return true;
+}
+
+// The identities of the archive, the file it replaces and its work copy,
+// beside those kept out by the caller.
+void CArchive2::NoteOwnFiles() {
+  for (LPCWSTR own : {static_cast<LPCWSTR>(m_path), m_replacePath.c_str(), m_workPath.c_str()}) {
+    platform::FileIdentity id;
+    if (*own && platform::FileIdentityOf(own, &id) &&
+        std::find(m_ownFiles.begin(), m_ownFiles.end(), id) == m_ownFiles.end())
+      m_ownFiles.push_back(id);
+  }
+}
+
+// The archive's own files and what the caller kept out, by their names or
+// by what they are on disk (a name through a link, a folder reached
+// through a link): never stored.
 bool CArchive2::IsOwnFile(LPCWSTR path) const {
-  return lstrcmpW(path, m_path) == 0 ||
-         (!m_replacePath.empty() && lstrcmpW(path, m_replacePath.c_str()) == 0) ||
-         (!m_workPath.empty() && lstrcmpW(path, m_workPath.c_str()) == 0);
+  if (lstrcmpW(path, m_path) == 0 ||
+      (!m_replacePath.empty() && lstrcmpW(path, m_replacePath.c_str()) == 0) ||
+      (!m_workPath.empty() && lstrcmpW(path, m_workPath.c_str()) == 0))
+    return true;
+  platform::FileIdentity id;
+  return !m_ownFiles.empty() && platform::FileIdentityOf(path, &id) &&
+         std::find(m_ownFiles.begin(), m_ownFiles.end(), id) != m_ownFiles.end();
 }
 
 HRESULT CArchive2::WriteOutput(const void* data, DWORD count) {

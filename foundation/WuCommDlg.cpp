@@ -118,9 +118,7 @@ int BoundedLength(LPCWSTR text, int size) {
 void NormaliseStartFolder(LPWSTR path, int size) {
   int length = BoundedLength(path, size);
   if (length < 0) return;
-  bool drive = length >= 2 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
-               path[1] == u':';
-  if (length <= 3 && drive) {
+  if (length <= 3 && length >= 2 && platform::StartsWithDrive(std::u16string_view(path, 2))) {
     WuAddSlashToPathName(path, size);
   } else {
     WuRemoveSlashFromPathNameEnd(path, size);

@@ -41,18 +41,23 @@ bool SamePathChar(WCHAR a, WCHAR b) {
   return platform::CharUpper(a) == platform::CharUpper(b);
 }
 
-bool IsAsciiLetter(WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+// TRUE when the two units at `p` are a drive "X:" (platform::StartsWithDrive,
+// for narrow text too).
+template <class Char>
+bool IsDrive(const Char* p) {
+  const char16_t two[2] = {static_cast<char16_t>(p[0]), static_cast<char16_t>(p[1])};
+  return platform::StartsWithDrive(std::u16string_view(two, 2));
+}
 
 // TRUE when the ':' at `at` of a path ends a drive: "X:" at the very start,
 // or just after a "\\?\" prefix, as the path mapping reads it. Any other
 // ':' is a character of a name ("12:30.png").
 template <class Char>
 bool IsDriveColon(const Char* path, int at) {
-  auto letter = [](Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   auto sep = [](Char c) { return c == '\\' || c == '/'; };
-  if (at == 1) return letter(path[0]);
+  if (at == 1) return IsDrive(path);
   return at == 5 && sep(path[0]) && sep(path[1]) && path[2] == '?' && sep(path[3]) &&
-         letter(path[4]);
+         IsDrive(path + 4);
 }
 
 bool IsByteSpace(CHAR c) {
@@ -71,7 +76,7 @@ int RootLength(const WCHAR* p, int n) {
     if (share_end == server_end + 1 || share_end >= n) return 0;
     return share_end + 1;
   }
-  if (n >= 3 && IsAsciiLetter(p[0]) && p[1] == u':' && WuIsPathSeparator(p[2])) return 3;
+  if (n >= 3 && IsDrive(p) && WuIsPathSeparator(p[2])) return 3;
   if (n >= 1 && WuIsPathSeparator(p[0])) return 1;
   return 0;
 }

@@ -1,4 +1,5 @@
-// Whether a path lies in a folder, judged by the folders on disk.
+// Whether a path lies in a folder, or names a given file, judged by the
+// files and folders on disk.
 #include "platform/kernel/folder_identity.h"
 
 #include "platform/kernel/files_internal.h"
@@ -43,6 +44,17 @@ bool IsSameOrInsideFolder(LPCWSTR path, LPCWSTR folder) {
         return true;
       if (!CutLastName(&on_disk)) return false;
     }
+  });
+}
+
+bool FileIdentityOf(LPCWSTR path, FileIdentity* identity) {
+  return Guarded<bool>(false, [&]() -> bool {
+    std::string linux_path = path && identity ? ToLinuxPath(path) : std::string();
+    struct stat st;
+    if (linux_path.empty() || stat(linux_path.c_str(), &st) != 0) return false;
+    identity->device = static_cast<unsigned long long>(st.st_dev);
+    identity->inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
   });
 }
 

@@ -1,4 +1,5 @@
-// Whether a path lies in a folder, judged by the folders on disk.
+// Whether a path lies in a folder, or names a given file, judged by the
+// files and folders on disk.
 #pragma once
 
 #include "platform/kernel/types.h"
@@ -13,5 +14,16 @@ namespace platform {
 // above them, and every folder above that one (as it lies on disk) is
 // compared too. False when `folder` names no existing folder.
 bool IsSameOrInsideFolder(LPCWSTR path, LPCWSTR folder);
+
+// What a path names on disk, links followed: its device and inode. Two
+// paths of equal identity name one file or folder, whatever their texts
+// (a link, a folder reached through a link, a second hard link).
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// False (identity unchanged) when the path names nothing.
+bool FileIdentityOf(LPCWSTR path, FileIdentity* identity);
 
 }  // namespace platform

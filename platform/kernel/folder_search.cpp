@@ -57,8 +57,7 @@ HANDLE FindFirstImpl(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   }
   std::u16string_view text(pattern);
   size_t split = text.find_last_of(u"\\/");
-  bool drive_only = text.size() >= 2 && IsLetter(text[0]) && text[1] == u':';
-  if (split == std::u16string_view::npos && drive_only) split = 1;  // "X:name"
+  if (split == std::u16string_view::npos && platform::StartsWithDrive(text)) split = 1;  // "X:name"
   std::u16string folder_text(split == std::u16string_view::npos ? u"." : text.substr(0, split + 1));
   std::u16string_view name = split == std::u16string_view::npos ? text : text.substr(split + 1);
   if (name.empty()) {

@@ -147,7 +147,7 @@ DWORD ParsePath(std::u16string_view p, ParsedPath* out) {
     if (out->share.empty()) return ERROR_BAD_PATHNAME;
     rest = s == std::u16string_view::npos ? std::u16string_view() : p.substr(s);
     out->root = RootKind::kUnc;
-  } else if (p.size() >= 2 && IsLetter(p[0]) && p[1] == u':') {
+  } else if (platform::StartsWithDrive(p)) {
     out->root = RootKind::kDrive;
     out->drive = p[0];
     rest = p.substr(2);

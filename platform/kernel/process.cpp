@@ -250,9 +250,10 @@ struct LaunchPlan {
 
 bool IsSpaceOrTab(WCHAR c) { return c == u' ' || c == u'\t'; }
 
+// A name with a folder or a drive ("X:" at the start) is a path; "1:30 run"
+// is a bare name, looked for as one.
 bool HasPathSeparator(std::u16string_view s) {
-  return s.find_first_of(u"/\\") != std::u16string_view::npos ||
-         (s.size() >= 2 && s[1] == u':');
+  return s.find_first_of(u"/\\") != std::u16string_view::npos || platform::StartsWithDrive(s);
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -60,7 +60,8 @@ std::u16string FullPath(const std::u16string& path) {
   if (n == 0 || n >= buffer.size()) return {};
   std::u16string full(buffer.data(), n);
   // A folder keeps no trailing separator except a root's.
-  while (full.size() > 1 && full.back() == u'/' && !(full.size() == 3 && full[1] == u':')) full.pop_back();
+  while (full.size() > 1 && full.back() == u'/' && !(full.size() == 3 && platform::StartsWithDrive(full)))
+    full.pop_back();
   return full;
 }
 
@@ -81,7 +82,8 @@ void SplitPath(const std::u16string& path, std::u16string* folder, std::u16strin
   }
   *name = path.substr(cut + 1);
   *folder = path.substr(0, cut + 1);
-  if (folder->size() > 1 && IsSeparator(folder->back()) && !(folder->size() == 3 && (*folder)[1] == u':'))
+  if (folder->size() > 1 && IsSeparator(folder->back()) &&
+      !(folder->size() == 3 && platform::StartsWithDrive(*folder)))
     folder->pop_back();
 }
 

@@ -4,16 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/files.h"
+
 namespace {
 
 bool IsSep(WCHAR c) { return c == u'\\' || c == u'/'; }
 
-bool IsLetter(WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-
 // Whether a path starts at a root: a separator (which also begins
 // "\\server\share") or a drive "X:".
 bool HasRoot(std::u16string_view p) {
-  return (!p.empty() && IsSep(p[0])) || (p.size() >= 2 && IsLetter(p[0]) && p[1] == u':');
+  return (!p.empty() && IsSep(p[0])) || platform::StartsWithDrive(p);
 }
 
 // The path written with '/', its names folded: "." dropped, ".." removing
@@ -37,7 +37,7 @@ std::u16string Canonical(std::u16string_view p) {
       out += rest.substr(0, e);
       rest.remove_prefix(e);
     }
-  } else if (p.size() >= 2 && IsLetter(p[0]) && p[1] == u':') {
+  } else if (platform::StartsWithDrive(p)) {
     out = std::u16string(p.substr(0, 2)) + u'/';
     rest = p.substr(2);
   } else if (!p.empty() && IsSep(p[0])) {

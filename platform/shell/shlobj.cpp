@@ -103,7 +103,7 @@ bool ItemsOfPath(LPCWSTR path, Items* items) {
     if (c == u'\\') c = u'/';
   size_t pos;
   Item root{kRoot, {}};
-  if (text.size() >= 2 && text[1] == u':') {
+  if (platform::StartsWithDrive(text)) {
     root.name = text.substr(0, 2);
     root.name[0] = static_cast<WCHAR>(root.name[0] >= u'a' && root.name[0] <= u'z' ? root.name[0] - 32 : root.name[0]);
     pos = 2;

@@ -213,7 +213,8 @@ TEST_F(ArchiveReadTest, DecompressorFailuresAreWriteFailures) {
 TEST_F(ArchiveReadTest, UnsafeNamesAreRefused) {
   const char16_t* names[] = {u"..\\evil.txt",  u"a\\..\\..\\evil.txt", u"\\evil.txt",
                              u"/evil.txt",     u"C:\\evil.txt",       u"a\\\\evil.txt",
-                             u"a/../../evil.txt", u"..",              u"sub\\..\\..\\evil.txt"};
+                             u"a/../../evil.txt", u"..",              u"sub\\..\\..\\evil.txt",
+                             u"c:evil.txt"};
   for (const char16_t* name : names) {
     SCOPED_TRACE(U8(name));
     HandArchive h;
@@ -231,6 +232,38 @@ TEST_F(ArchiveReadTest, UnsafeNamesAreRefused) {
     EXPECT_FALSE(Exists("/evil.txt"));
     EXPECT_EQ("ok", GetFile(box + "/target/fine.txt"));
   }
+}
+
+// A drive is only a letter and ':' at the start of a name: entries whose
+// second character is a ':' (a clock time before ten) are names, at the
+// top and in folders, extracted whole and flat, by pattern and by index.
+TEST_F(ArchiveReadTest, NamesWithAColonAfterTheFirstCharacterExtract) {
+  HandArchive h;
+  h.Add(u"9:15 meeting.txt", "meeting");
+  h.Add(u"1:30 take.wav", Noise(2000), 1);
+  h.Add(u"1:2\\", "", 0, 0, 0x10);
+  h.Add(u"1:2\\3:4.txt", "three four");
+  h.Add(u"docs\\12:30.txt", "half past");
+  PutFile(P("x.um"), h.Build());
+  MakeDir("all");
+  MakeDir("flat");
+  MakeDir("some");
+  CArchive2 a;
+  ASSERT_EQ(S_OK, a.Open(W("x.um").c_str(), WUARC_MODE_READ, nullptr));
+  EXPECT_EQ(0, a.ExtractAll(W("all").c_str(), 0));
+  EXPECT_EQ("meeting", GetFile(P("all/9:15 meeting.txt")));
+  EXPECT_TRUE(Noise(2000) == GetFile(P("all/1:30 take.wav")));
+  EXPECT_EQ("three four", GetFile(P("all/1:2/3:4.txt")));
+  EXPECT_EQ("half past", GetFile(P("all/docs/12:30.txt")));
+  EXPECT_EQ("1:2 1:30 take.wav 9:15 meeting.txt docs", Names(P("all")));
+  EXPECT_EQ(0, a.ExtractAll(W("flat").c_str(), WUARC_EXTRACT_FLAT));
+  EXPECT_EQ("12:30.txt 1:30 take.wav 3:4.txt 9:15 meeting.txt", Names(P("flat")));
+  EXPECT_EQ(0, a.ExtractEntry(u"9:15 meeting.txt", W("some").c_str(), 0));
+  EXPECT_EQ(0, a.ExtractEntry(u"*.wav", W("some").c_str(), WUARC_EXTRACT_FLAT));
+  EXPECT_EQ(0, a.ExtractEntry(LONG{3}, nullptr, W("some").c_str(), 0));
+  EXPECT_EQ("1:2 1:30 take.wav 9:15 meeting.txt", Names(P("some")));
+  EXPECT_EQ("three four", GetFile(P("some/1:2/3:4.txt")));
+  a.Close();
 }
 
 TEST_F(ArchiveReadTest, SymbolicLinksInTheTargetAreNeverFollowed) {

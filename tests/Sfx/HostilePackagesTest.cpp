@@ -291,6 +291,26 @@ std::vector<Hostile> Cases() {
        S_OK, WU_E_BAD_FILE_NAME, badName, fine},
       {"drive-relative.pkg", [] { return WithHostileName(Escaping(u"C:")); },
        S_OK, WU_E_BAD_FILE_NAME, badName, fine},
+      {"drive-lowercase.pkg", [] { return WithHostileName(Escaping(u"c:")); },
+       S_OK, WU_E_BAD_FILE_NAME, badName, fine},
+      // A ':' that follows no letter at the start is part of a name, as a
+      // drive is only "X:" there: clock times extract, at the top and in a
+      // folder, and so does a name in a folder that starts with "c:".
+      {"colon-names.pkg",
+       [] {
+         Builder b;
+         b.File(u"9:15 meeting.txt", "meeting");
+         b.File(u"1:30 take.wav", "take", 1);
+         b.File(u"12:30.txt", "half past");
+         b.Folder(u"docs\\");
+         b.File(u"docs\\9:15 meeting.txt", "docs meeting");
+         b.File(u"docs\\c:notes.txt", "notes");
+         return b.Build();
+       },
+       S_OK, 0, {},
+       WithControl({{"9:15 meeting.txt", "meeting"}, {"1:30 take.wav", "take"}, {"12:30.txt", "half past"},
+                    {"docs", "<folder>"}, {"docs/9:15 meeting.txt", "docs meeting"},
+                    {"docs/c:notes.txt", "notes"}})},
       {"unc.pkg", [] { return WithHostileName(Escaping(u"\\\\server\\share\\")); },
        S_OK, WU_E_BAD_FILE_NAME, badName, fine},
       // A NUL inside a name must not shorten it to something harmless-looking.

@@ -222,6 +222,34 @@ TEST_F(SfxEndToEndTest, QuietNoTempExtractsIntoTheDefaultTargetAndRunsNoSetup) {
   EXPECT_TRUE(TmpLeft().empty());
 }
 
+// A package made in its own folder, twice, of names with a ':' after their
+// first character: the run installs exactly the payload, none of the
+// tool's own files (its scratch folder, the earlier package).
+TEST_F(SfxEndToEndTest, APackageMadeInItsOwnFolderInstallsJustItsPayload) {
+  std::string payload = Payload("own", {{"9:15 meeting.txt", "meeting"},
+                                        {"1:30 take.wav", Noise(3000)},
+                                        {"docs/12:30.txt", "half past"}});
+  std::string control = Control("own", "Name=Demo\nExtractToTemp=1\nDefaultTarget=" + P("target") + "\n");
+  const size_t slash = control.rfind('/');
+  const std::string pkg = payload + "/own.run";
+  for (int made = 0; made < 2; ++made) {
+    Ended r = Tool(WUARC_PROGRAM, {"package", pkg, "--stub", WUSFX_PROGRAM, "-C", payload, "*.*", "-C",
+                                   control.substr(0, slash), control.substr(slash + 1)});
+    ASSERT_EQ(0, r.status) << r.output;
+  }
+  Ended r = Run(pkg, {"-quiet", "-notemp"});
+  EXPECT_EQ(0, r.status) << r.output;
+  std::set<std::string> installed;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(P("target")))
+    installed.insert(std::filesystem::relative(e.path(), P("target")).string());
+  EXPECT_EQ((std::set<std::string>{"1:30 take.wav", "9:15 meeting.txt", "docs", "docs/12:30.txt", "setup",
+                                   "sfxctrl.ach"}),
+            installed);
+  EXPECT_EQ("meeting", GetFile(P("target/9:15 meeting.txt")));
+  EXPECT_TRUE(Noise(3000) == GetFile(P("target/1:30 take.wav")));
+  EXPECT_TRUE(TmpLeft().empty());
+}
+
 TEST_F(SfxEndToEndTest, TempModeLaunchesSetupWithExtrasAndPassesItsExitCode) {
   std::string payload = Payload("full", {{"data/one.txt", "1"}});
   std::string pkg = Package("full", payload, "Name=Demo\nSetupAppParams=/q\n");

@@ -147,6 +147,11 @@ std::vector<Case> Cases() {
       {"absolute-slash.pkg", kFailed, fine},
       {"drive.pkg", kFailed, fine},
       {"drive-relative.pkg", kFailed, fine},
+      {"drive-lowercase.pkg", kFailed, fine},
+      {"colon-names.pkg", kDone,
+       WithControl({{"9:15 meeting.txt", "meeting"}, {"1:30 take.wav", "take"}, {"12:30.txt", "half past"},
+                    {"docs", "<folder>"}, {"docs/9:15 meeting.txt", "docs meeting"},
+                    {"docs/c:notes.txt", "notes"}})},
       {"unc.pkg", kFailed, fine},
       {"nul-in-name.pkg", kFailed, fine},
       // A quiet run asks nothing: the second twin overwrites the first.

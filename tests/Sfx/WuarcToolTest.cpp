@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,121 @@ TEST_F(WuarcToolTest, LongNamesAndNamesWithAColonAreRewritten) {
   EXPECT_EQ("12:30.ach 12:30.run 12:31.txt a.txt " + std::string(40, 'a') + " " + longName +
                 " out out:1 parts:1 stub.bin",
             Names(dir));
+}
+
+// Everything below a folder, sorted: relative paths, folders with a
+// trailing '/'.
+std::string TreeOf(const std::string& folder) {
+  std::vector<std::string> paths;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string rel = e.path().string().substr(folder.size() + 1);
+    paths.push_back(rel + (e.is_directory() && !e.is_symlink() ? "/" : ""));
+  }
+  std::sort(paths.begin(), paths.end());
+  std::string out;
+  for (const std::string& p : paths) out += (out.empty() ? "" : "|") + p;
+  return out;
+}
+
+// Creation stores exactly the names extraction takes: a ':' after the
+// first character is part of a name ("9:15 meeting.txt"), a drive ("X:" at
+// the start) never is. A drive given with a path is dropped as its root
+// is; a name that would start with one is refused before anything is
+// written.
+TEST_F(WuarcToolTest, CreationAndExtractionTakeTheSameNames) {
+  MakeDir("src");
+  MakeDir("src/docs");
+  MakeDir("src/1:2");
+  for (const char* f : {"9:15 meeting.txt", "1:30 take.wav", "12:30.txt", "docs/9:15 meeting.txt",
+                        "docs/c:notes.txt", "1:2/3:4.txt"})
+    PutFile(P(std::string("src/") + f), std::string("data of ") + f);
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ToolRun r = Wuarc("create a.ach -C src '*.*'", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  r = Wuarc("extract a.ach -d out", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(TreeOf(P("src")), TreeOf(P("out")));
+  EXPECT_EQ("data of 1:2/3:4.txt", GetFile(P("out/1:2/3:4.txt")));
+  ASSERT_EQ(0, Wuarc("extract a.ach -d flat --flat '9:15 meeting.txt' '*.wav' 12:30.txt", dir).status);
+  EXPECT_EQ("12:30.txt|1:30 take.wav|9:15 meeting.txt", TreeOf(P("flat")));
+
+  // A folder whose name has a ':' second, given with a trailing '/'.
+  r = Wuarc("create d.ach -C src 1:2/", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, Wuarc("extract d.ach -d one", dir).status);
+  EXPECT_EQ("1:2/|1:2/3:4.txt", TreeOf(P("one")));
+
+  // A package of them (made inside a folder named like a drive and a
+  // name) installs them as the archive did.
+  MakeDir("c:pkg");
+  r = Wuarc("package ./c:pkg/p.run --stub stub.bin -C src '*.*'", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_EQ("p.run", Names(P("c:pkg"))) << "nothing is left beside the package";
+  ASSERT_EQ(0, Wuarc("extract ./c:pkg/p.run -d installed", dir).status);
+  EXPECT_EQ(TreeOf(P("src")), TreeOf(P("installed")));
+
+  // "c:notes.txt" at the top would be a drive to extraction: refused.
+  PutFile(P("src/c:notes.txt"), "notes");
+  for (const char* command : {"create b.ach -C src '*.txt'", "create b.ach -C src ./c:notes.txt"}) {
+    r = Wuarc(command, dir);
+    EXPECT_EQ(1, r.status) << command << "\n" << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("c:notes.txt")) << r.output;
+  }
+  // A drive before an absolute path is its root: dropped, with a notice.
+  r = Wuarc("create c.ach C:" + P("src/12:30.txt"), dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("removing the leading 'C:/'")) << r.output;
+  ASSERT_EQ(0, Wuarc("extract c.ach -d rooted", dir).status);
+  EXPECT_EQ("data of 12:30.txt", GetFile(P("rooted" + P("src/12:30.txt"))));
+  EXPECT_EQ("a.ach c.ach c:pkg d.ach flat installed one out rooted src stub.bin", Names(dir));
+}
+
+// A package never stores the tool's own files: its scratch folder, the
+// work copies and the package itself (an earlier one at its name), however
+// the sources reach them: a pattern in the package's folder, that folder
+// by name, a recursion into it, a link to it. A user's files of like
+// names are stored. The same for an archive made in its own folder.
+TEST_F(WuarcToolTest, APackageStoresNoneOfTheToolsOwnFiles) {
+  MakeDir("work");
+  MakeDir("work/sub");
+  PutFile(P("work/a.txt"), Text(3000));
+  PutFile(P("work/.wuarc-notes"), "mine");
+  PutFile(P("work/~draft.txt"), "draft");
+  PutFile(P("work/sub/b.txt"), "b");
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, symlink("work", P("link").c_str()));
+  const std::string outs = wutest::MakeTempDir("installed");
+  const std::string mine = ".wuarc-notes|a.txt|sub/|sub/b.txt|~draft.txt";
+  const std::string inWork = "work/|work/.wuarc-notes|work/a.txt|work/sub/|work/sub/b.txt|work/~draft.txt";
+  const std::string withPackage = ".wuarc-notes|a.txt|setup.run|sub/|sub/b.txt|~draft.txt";
+  struct Case {
+    std::string command;  // run in the test's folder
+    std::string written;  // what it writes (in work/)
+    std::string entries;  // the files it stores, extracted
+  } cases[] = {
+      {"package work/setup.run --stub stub.bin -C work '*.*'", "setup.run", mine},
+      {"package work/setup.run --stub stub.bin -C work '*.*'", "setup.run", mine},  // over the first
+      {"package work/setup.run --stub stub.bin -C link '*.*'", "setup.run", mine},
+      {"package link/setup.run --stub stub.bin -C work '*.*'", "setup.run", mine},
+      {"package work/setup.run --stub stub.bin work", "setup.run", inWork},
+      {"package work/setup.run --stub stub.bin -C . '*.*'", "setup.run", "stub.bin|" + inWork},
+      {"create work/own.ach -C link '*.*'", "own.ach", withPackage},
+      {"add work/own.ach -C link '*.*'", "own.ach", withPackage},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ToolRun r = Wuarc(c.command, dir);
+    ASSERT_EQ(0, r.status) << r.output;
+    std::string out = outs + "/" + std::to_string(++n);
+    r = Wuarc("extract work/" + c.written + " -d " + out, dir);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(c.entries, TreeOf(out));
+    EXPECT_EQ(".wuarc-notes a.txt " + std::string(n >= 7 ? "own.ach " : "") + "setup.run sub ~draft.txt",
+              Names(P("work")))
+        << "nothing is left beside the outputs";
+  }
+  EXPECT_EQ(Text(3000), GetFile(outs + "/1/a.txt"));
 }
 
 // A damaged central directory fails listing and testing, as it fails

@@ -5,6 +5,7 @@
 // archive's questions.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ constexpr const char kUsage[] =
     "        A new archive of files, folders (with everything below them) and\n"
     "        wildcard patterns (\"dir/*.txt\"). Each is stored under the path\n"
     "        as given (\"./\" dropped; \"..\" refused; an absolute path without\n"
-    "        its leading '/'); -C DIR takes the paths after it from DIR.\n"
+    "        its leading '/' or drive \"X:\"); -C DIR takes the paths after it\n"
+    "        from DIR.\n"
     "        Entries are deflated at level 6 unless told otherwise.\n"
     "  wuarc add ARCHIVE [--store | --level N] [-C DIR] PATH...\n"
     "        Adds to an archive, naming entries as create does; an entry of\n"
@@ -295,19 +297,24 @@ bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 std::string SourcePath(const Options& o, size_t i) {
   const std::string& path = o.args[i];
   const std::string& base = o.bases[i];
-  if (base.empty() || (!path.empty() && IsPathSeparator(path[0]))) return path;
+  if (base.empty() || (!path.empty() && IsPathSeparator(path[0])) ||
+      platform::StartsWithDrive(W(path)))
+    return path;
   return base + "/" + path;
 }
 
 // The folder a path is stored under: its folder part as given, with the
-// format's separators, without "." parts and without a root. False for a
-// path with a ".." part (it would name entries outside the archive's
-// tree). `rooted` tells that a root was dropped.
-bool StoredFolderOf(const std::string& path, std::string* folder, bool* rooted) {
-  *rooted = !path.empty() && IsPathSeparator(path[0]);
+// format's separators, without "." parts and without a root (a leading
+// '/', or a drive "X:" as the path mapping reads one: "1:30/take.wav" has
+// none). False for a path with a ".." part (it would name entries outside
+// the archive's tree). `root` is the root dropped, or empty.
+bool StoredFolderOf(const std::string& path, std::string* folder, std::string* root) {
+  size_t start = platform::StartsWithDrive(W(path)) ? 2 : 0;
+  if (start < path.size() && IsPathSeparator(path[start])) ++start;
+  *root = path.substr(0, start);
   std::vector<std::string> parts;
   std::string part;
-  for (size_t i = 0; i <= path.size(); ++i) {
+  for (size_t i = start; i <= path.size(); ++i) {
     if (i < path.size() && !IsPathSeparator(path[i])) {
       part += path[i];
       continue;
@@ -329,11 +336,10 @@ bool StoredFolderOf(const std::string& path, std::string* folder, bool* rooted) 
 // is checked before anything is added.
 int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& progress) {
   std::vector<std::string> folders;
-  bool rootNoticed = false;
+  std::vector<std::string> rootsNoticed;
   for (size_t i = first; i < o.args.size(); ++i) {
-    std::string folder;
-    bool rooted = false;
-    if (!StoredFolderOf(o.args[i], &folder, &rooted)) {
+    std::string folder, root;
+    if (!StoredFolderOf(o.args[i], &folder, &root)) {
       progress.EndLine();
       std::fprintf(stderr,
                    "wuarc: %s: a path with \"..\" cannot name an entry; give it from a folder "
@@ -341,9 +347,12 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
                    o.args[i].c_str());
       return kExitFailed;
     }
-    if (rooted && !rootNoticed) {
-      std::fprintf(stderr, "wuarc: removing the leading '/' from entry names\n");
-      rootNoticed = true;
+    for (char& c : root)
+      if (c == '\\') c = '/';
+    bool noticed = std::find(rootsNoticed.begin(), rootsNoticed.end(), root) != rootsNoticed.end();
+    if (!root.empty() && !noticed) {
+      std::fprintf(stderr, "wuarc: removing the leading '%s' from entry names\n", root.c_str());
+      rootsNoticed.push_back(root);
     }
     folders.push_back(folder);
   }
@@ -363,11 +372,16 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
   return 0;
 }
 
-int CreateArchive(const std::string& archivePath, const Options& o, size_t first) {
+// Creates an archive of positional arguments `first`..; `keepOut` names
+// files and folders of the tool's own (a package's output and scratch
+// folder) that are never stored, however the paths reach them.
+int CreateArchive(const std::string& archivePath, const Options& o, size_t first,
+                  const std::vector<std::string>& keepOut = {}) {
   ToolProgress progress(o.existing);
   CArchive2 archive;
   HRESULT hr = archive.Open(W(archivePath).c_str(), WUARC_MODE_CREATE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "create");
+  for (const std::string& path : keepOut) archive.KeepOutOfArchive(W(path).c_str());
   // The archive is written as a work copy that takes its name on Close. A
   // failed add abandons it unclosed: the work copy goes, and a file that
   // had the name stays as it was.
@@ -539,14 +553,21 @@ int CmdPackage(const Options& o) {
     std::string stem = platform::ToUtf8(ArcFileNamePart(W(o.args[0]).c_str()));
     size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.resize(dot);
-    std::string output = platform::ToLinuxPath(W(o.args[0]).c_str());
+    // From the full path: a relative folder such as "./c:x" must not come
+    // back as a drive when the scratch path is handed to the library.
+    WCHAR full[kArchivePathUnits];
+    std::string output = ArcFullPath(W(o.args[0]).c_str(), full, kArchivePathUnits)
+                             ? platform::ToLinuxPath(full)
+                             : std::string();
     scratch = output.substr(0, output.find_last_of('/') + 1) + ".wuarc-XXXXXX";
     if (output.empty() || !mkdtemp(scratch.data())) {
       std::fprintf(stderr, "wuarc: cannot create a folder beside %s\n", o.args[0].c_str());
       return kExitFailed;
     }
     temporary = scratch + "/" + stem + ".ach";
-    int status = CreateArchive(temporary, o, 1);
+    // Neither the scratch folder nor the package (an earlier one at its
+    // name) becomes an entry, also when the sources take in its folder.
+    int status = CreateArchive(temporary, o, 1, {scratch, o.args[0]});
     if (status != 0) {
       RemoveDirectoryW(W(scratch).c_str());
       return status;

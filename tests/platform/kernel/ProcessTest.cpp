@@ -260,6 +260,25 @@ TEST_F(ProcessTest, FailedStartsSayWhy) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// A bare program name is looked for in PATH; a ':' after its first
+// character leaves it a bare name (a drive is only "X:" at the start).
+TEST_F(ProcessTest, BareNamesWithAColonAreLookedForInPath) {
+  std::string bin = wutest::MakeTempDir("bin");
+  ASSERT_EQ(0, symlink(WU_CHILD_PROGRAM, (bin + "/1:30-child").c_str()));
+  const char* path = getenv("PATH");
+  const std::string saved = path ? path : "";
+  ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", U16(bin + ":" + saved).c_str()));
+  std::u16string line = u"1:30-child exit 5";
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  DWORD error = GetLastError();
+  SetEnvironmentVariableW(u"PATH", path ? U16(saved).c_str() : nullptr);
+  ASSERT_TRUE(started) << error;
+  EXPECT_EQ(Finish(pi), 5u);
+}
+
 TEST_F(ProcessTest, TimeOutThenTerminate) {
   PROCESS_INFORMATION pi = {};
   ASSERT_TRUE(Run({u"sleep", u"20000"}, &pi));
