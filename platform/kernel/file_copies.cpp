@@ -7,22 +7,8 @@
 inline namespace files_internal {
 
 // ===========================================================================
-// Final links
+// Real paths and library paths
 // ===========================================================================
-
-int ReadLinkText(const std::string& path, std::string* text) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<size_t>(n));
-      *text = std::move(buffer);
-      return 0;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 std::string RealPathOf(const std::string& path) {
   char* resolved = realpath(path.c_str(), nullptr);
@@ -30,49 +16,6 @@ std::string RealPathOf(const std::string& path) {
   std::string real(resolved);
   free(resolved);
   return real;
-}
-
-namespace {
-
-bool HasDotDot(const std::string& path) {
-  for (size_t at = path.find(".."); at != std::string::npos; at = path.find("..", at + 1)) {
-    bool starts = at == 0 || path[at - 1] == '/';
-    bool ends = at + 2 == path.size() || path[at + 2] == '/';
-    if (starts && ends) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-int FollowFinalLinks(std::string* path) {
-  // As many links as the kernel follows in one path before it gives up.
-  constexpr int kMaxLinks = 40;
-  bool followed = false;
-  for (int hops = 0;; ++hops) {
-    struct stat st;
-    if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    if (hops == kMaxLinks) return ELOOP;
-    std::string text;
-    if (int err = ReadLinkText(*path, &text)) return err;
-    if (text.empty()) return ENOENT;
-    if (text[0] == '/') {
-      *path = std::move(text);
-    } else {
-      size_t slash = path->rfind('/');
-      *path = slash == std::string::npos ? text : path->substr(0, slash + 1) + text;
-    }
-    followed = true;
-  }
-  if (!followed || !HasDotDot(*path)) return 0;
-  // "a/link/../x" means the folder above where a/link leads: settle it
-  // here, while the folders are there to ask.
-  std::string name(LastName(*path));
-  if (name == "." || name == "..") return 0;
-  std::string folder = RealPathOf(ParentOf(*path));
-  if (folder.empty()) return errno == ENOENT || errno == ENOTDIR ? ENOENT : errno;
-  *path = folder == "/" ? "/" + name : folder + "/" + name;
-  return 0;
 }
 
 std::u16string LibraryPathOf(std::string path) {
@@ -332,8 +275,9 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL fail_if_exists) {
     std::string from, to;
     if (!MapName(existing, &from) || !MapName(target, &to)) return FALSE;
     // A link at the target stays and the file it names gets the copy, as
-    // opening the target for writing would. With `fail_if_exists` the
-    // link itself is there already.
+    // opening the target for writing would; another user's link in a
+    // shared folder is refused. With `fail_if_exists` the link itself is
+    // there already.
     if (!fail_if_exists) {
       int err = FollowFinalLinks(&to);
       if (err != 0) return Fail(err == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : PathError(err, to));

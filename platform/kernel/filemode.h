@@ -47,9 +47,13 @@ HANDLE CreatePrivateTempFile(LPCWSTR folder, LPCWSTR prefix, LPWSTR out, DWORD a
 // is read from the link's own folder). A name that is no link comes back as
 // it maps. A dangling link gives the name it points to (writing creates
 // that file, as opening the link for writing would).
-// ERROR_CANT_RESOLVE_FILENAME for a loop of links. No MAX_PATH bound. ':'
-// inside a name is an ordinary character (only "X:" at the very start of a
-// path is a drive, as the path mapping has it).
+// ERROR_CANT_RESOLVE_FILENAME for a loop of links. ERROR_ACCESS_DENIED for
+// a link in a folder that is sticky and writable by all (a shared folder
+// such as the system's temporary one) that belongs neither to the caller
+// nor to the folder's owner, anywhere in the chain: the protection the
+// system gives such folders (platform/kernel/final_links.h). No MAX_PATH
+// bound. ':' inside a name is an ordinary character (only "X:" at the very
+// start of a path is a drive, as the path mapping has it).
 BOOL GetReplacedFileName(LPCWSTR target, std::u16string* file);
 
 // Creates, as CreatePrivateFile does (mode 0600, exclusive, never following

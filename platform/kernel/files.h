@@ -303,12 +303,15 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 // copy leaves neither a partial file nor a damaged target. With
 // `fail_if_exists` an existing target fails with ERROR_FILE_EXISTS;
 // without it a symbolic link at the target stays and the file it names
-// gets the copy.
+// gets the copy; a link another user left in a shared folder (sticky and
+// writable by all) is not followed: ERROR_ACCESS_DENIED, nothing written
+// (platform/kernel/final_links.h).
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL fail_if_exists);
 namespace platform {
 // Makes `size` bytes the whole contents of the file `target` without ever
 // leaving it part-written. A symbolic link at `target` stays: the file it
-// names (GetReplacedFileName) is the one replaced. The bytes go to a new
+// names (GetReplacedFileName, which refuses another user's link in a
+// shared folder) is the one replaced. The bytes go to a new
 // file beside that file (CreatePrivateFileBeside with `prefix` and the
 // file's name with its dots made '_', so that a search such as "*.png" does
 // not find it; a name that was free; no MAX_PATH bound; `prefix` itself

@@ -30,6 +30,7 @@
 #include "platform/kernel/comm.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/final_links.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/posix_io.h"
@@ -97,16 +98,10 @@ std::string WithoutTrailingSlashes(std::string path);
 
 bool IsFolder(const std::string& path);
 
-// Follows every final symbolic link of a Linux path in place: a relative
-// link's text is read from the link's own folder, and a dangling link gives
-// the name it points to. ".." that a link's text brought in is settled
-// against the folders as they are (the library's mapping folds ".." by the
-// text alone). Returns 0, or ELOOP for a loop of links, or the errno of a
-// link that cannot be read.
-int FollowFinalLinks(std::string* path);
-
-// The text of the symbolic link `path`, of any length; 0 or errno.
-int ReadLinkText(const std::string& path, std::string* text);
+// Final links followed under the protection of shared folders
+// (platform/kernel/final_links.h).
+using platform::FollowFinalLinks;
+using platform::ReadLinkText;
 
 // `path` as it lies on disk, every link on the way resolved (realpath);
 // empty with errno set when some part of it cannot be resolved.

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 
 #include "platform/kernel/error.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/final_links.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/posix_io.h"
 #include "platform/kernel/state.h"
@@ -442,15 +441,14 @@ DWORD EditLocked(int fd, const std::string& path, const Edit& edit) {
 // the call succeeds.
 DWORD ModifyProfile(std::string path, bool create, const Edit& edit) {
   std::lock_guard<std::mutex> guard(g_lock);
-  char real[PATH_MAX];
-  if (realpath(path.c_str(), real)) path = real;  // write through links to their file
+  // Links at the name stay: the file they name (created when a dangling
+  // link names nothing yet) is the one replaced. Another user's link in a
+  // shared folder is refused.
+  if (int err = platform::FollowFinalLinks(&path)) return ErrorOfOpen(err);
   int fd = OpenLocked(path, false);
   if (fd < 0 && errno == ENOENT) {
     if (!create) return ERROR_SUCCESS;
     fd = OpenLocked(path, true);
-    // Through a dangling link that made the file it names: that file is
-    // the one to replace, and the link stays.
-    if (fd >= 0 && realpath(path.c_str(), real)) path = real;
   }
   if (fd < 0) return ErrorOfOpen(errno);
   DWORD result;

@@ -113,6 +113,13 @@ inline int RunAsNonRoot(const std::function<int()>& body, const std::string& own
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A symbolic link at `path` with the text `text` that belongs to the user
+// `uid`, as if that user had left it there (root only may give a link to
+// another user). False when it cannot be made so.
+inline bool MakeLinkOwnedBy(const std::string& text, const std::string& path, uid_t uid) {
+  return symlink(text.c_str(), path.c_str()) == 0 && lchown(path.c_str(), uid, uid) == 0;
+}
+
 // UTF-8 <-> UTF-16 for readable assertions.
 inline std::u16string U16(const std::string& s) { return platform::ToUtf16(s); }
 inline std::string U8(const std::u16string& s) { return platform::ToUtf8(s); }

@@ -234,6 +234,63 @@ TEST_F(WurcTest, ReplacesOutputsThroughAFreshPrivateFile) {
   EXPECT_EQ(Names(deep), "12:30.LNG") << "nothing is left beside an output";
 }
 
+// In a shared folder (sticky and writable by all, as /tmp) an output link
+// is written through only when it is the writer's own or the folder
+// owner's: another user's link fails the run, for root too, before any
+// output is written; the writer's own link there and another user's link
+// in an ordinary folder are written through.
+TEST_F(WurcTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  WriteText(dir_ + "/script.rc", "1 RCDATA BEGIN \"new\" END\n");
+  ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+  const std::string home = dir_ + "/home", shared = dir_ + "/shared", open = dir_ + "/open";
+  for (const std::string& folder : {home, shared, open}) ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  const std::string notes = home + "/notes.txt";
+  WriteText(notes, "B's notes");
+  const std::string script = " " + dir_ + "/script.rc";
+  if (geteuid() != 0) {
+    ASSERT_EQ(symlink(notes.c_str(), (shared + "/mine.LNG").c_str()), 0);
+    ASSERT_EQ(Run("--lng " + shared + "/mine.LNG" + script), 0);
+    EXPECT_EQ(ReadText(notes).substr(0, 4), "WURM");
+    GTEST_SKIP() << "another user's link needs root to be made";
+  }
+  constexpr uid_t kA = 65533, kB = 65534;  // A plants links, B runs wurc
+  ASSERT_EQ(chown(home.c_str(), kB, kB), 0);
+  ASSERT_EQ(chown(notes.c_str(), kB, kB), 0);
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, shared + "/a.LNG", kA));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy("../home/new.LNG", shared + "/dangling.LNG", kA));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, shared + "/b.LNG", kB));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, open + "/a.LNG", kA));
+  int failures = wutest::RunAsNonRoot([&] {
+    auto run = [&](const std::string& arguments) {
+      int status = std::system((std::string(WU_WURC) + " " + arguments + script +
+                                " >/dev/null 2>>" + home + "/errors.txt")
+                                   .c_str());
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    int failed = 0;
+    if (run("--lng " + shared + "/a.LNG") != 1) failed += 1;
+    // The first output would be fine: nothing is written when a later one
+    // is refused.
+    if (run("--cpp " + home + "/out.cpp --lng " + shared + "/dangling.LNG") != 1) failed += 2;
+    if (ReadText(notes) != "B's notes") failed += 4;
+    if (run("--lng " + shared + "/b.LNG") != 0 || ReadText(notes).substr(0, 4) != "WURM")
+      failed += 8;
+    WriteText(notes, "B's notes");
+    if (run("--lng " + open + "/a.LNG") != 0 || ReadText(notes).substr(0, 4) != "WURM")
+      failed += 16;
+    return failed;
+  });
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(Names(home), "errors.txt notes.txt") << "nothing made or left beside the notes";
+  WriteText(notes, "B's notes");
+  std::string errors;
+  EXPECT_EQ(Run("--lng " + shared + "/b.LNG" + script, &errors), 1);
+  EXPECT_NE(errors.find("another user's link"), std::string::npos) << errors;
+  EXPECT_EQ(ReadText(notes), "B's notes");
+}
+
 TEST_F(WurcTest, StoresDialogTemplatesThePlatformCanCreate) {
   HMODULE m = Compile(
       "1100 DIALOG 1, 2, 331, 207\n"

@@ -87,15 +87,36 @@ std::string CppU16Literal(const std::u16string& text) {
 
 namespace {
 
-// The file that `path` names once every final symbolic link is followed:
-// an output kept behind a link is replaced where the link points, and the
-// link stays. Relative link text is read from the link's folder; a dangling
-// link gives the name it points to (created there, as opening it would).
+// Whether the symbolic link `link_path` (`link` is what lstat saw) may be
+// followed. In a folder that every user may write and only owners may
+// clean (sticky and writable by all, such as /tmp) another user can leave
+// a link for this one to write through; the system guards such folders
+// when its own setting asks for it, and wurc, which reads the link's text
+// and follows it itself, keeps the same rule whatever that setting: a link
+// there is followed only when it belongs to this user (root as much as any
+// other) or to the folder's owner.
+bool MayFollow(const std::string& link_path, const struct stat& link) {
+  if (link.st_uid == geteuid()) return true;
+  size_t slash = link_path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string(".")
+                       : slash == 0               ? std::string("/")
+                                                  : link_path.substr(0, slash);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return false;
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  return (st.st_mode & kShared) != kShared || st.st_uid == link.st_uid;
+}
+
+}  // namespace
+
 std::string FinalTarget(const std::string& path) {
   std::string p = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (!MayFollow(p, st))
+      throw Error("cannot write " + path + ": " + p +
+                  " is another user's link in a folder all users share");
     std::string text(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096, '\0');
     ssize_t n = readlink(p.c_str(), text.data(), text.size());
     if (n <= 0 || static_cast<size_t>(n) >= text.size()) throw Error("cannot write " + path);
@@ -109,8 +130,6 @@ std::string FinalTarget(const std::string& path) {
   }
   throw Error("cannot write " + path + ": too many symbolic links");
 }
-
-}  // namespace
 
 // Writes a new file beside the target and renames it over the target once
 // whole: a write that fails part-way (a full disk) leaves the old file,

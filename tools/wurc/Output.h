@@ -53,7 +53,17 @@ void WriteResourceFile(const ResourceSet& set, const std::string& out_path);
 void WriteDepFile(const std::string& out_path, const std::string& target,
                   const std::vector<std::string>& inputs);
 
-// Writes a whole file. Throws Error.
+// The file that `path` names once every final symbolic link is followed:
+// an output kept behind a link is replaced where the link points, and the
+// link stays. Relative link text is read from the link's folder; a dangling
+// link gives the name it points to (created there, as opening it would).
+// Throws Error for a loop of links, and for another user's link in a
+// folder that all users may write (sticky and writable by all) unless that
+// user owns the folder, as the system guards such folders.
+std::string FinalTarget(const std::string& path);
+
+// Writes a whole file (through links at its name: FinalTarget). Throws
+// Error.
 void WriteWholeFile(const std::string& path, const std::string& contents);
 
 // C++ literal of a UTF-16 text: u"..." with escapes for everything that is

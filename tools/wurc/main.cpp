@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,19 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
+// Refuses, before anything is written, an output that cannot be written
+// through the links at its name (wurc::FinalTarget): then no output of the
+// run changes.
+void CheckOutputs(std::initializer_list<const std::string*> outputs) {
+  for (const std::string* out : outputs)
+    if (!out->empty()) wurc::FinalTarget(*out);
+}
+
 int Run(const Options& o) {
   if (o.rows) {
     if (o.header.empty() || o.source.empty() || o.include.empty() || o.inputs.empty())
       throw wurc::Error("--rows needs --header, --include, --source and row files");
+    CheckOutputs({&o.header, &o.source});
     wurc::GenerateRowTable(o.inputs, o.header, o.include, o.source);
     return 0;
   }
@@ -85,6 +95,7 @@ int Run(const Options& o) {
   if (o.cpp.empty() && o.lng.empty() && o.version_section.empty())
     throw wurc::Error("nothing to write: give --cpp, --lng or --version-section");
   if (!o.module.empty() && o.cpp.empty()) throw wurc::Error("--module goes with --cpp");
+  CheckOutputs({&o.cpp, &o.lng, &o.version_section, &o.depfile});
   wurc::ResourceSet set = wurc::ParseScript(o.inputs[0]);
   if (!o.cpp.empty()) wurc::WriteCppSource(set, o.module, o.inputs[0], o.cpp);
   if (!o.lng.empty()) wurc::WriteResourceFile(set, o.lng);

@@ -6,6 +6,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -938,6 +939,123 @@ TEST_F(FilesTest, ReplacedFileNameFollowsFinalLinks) {
   EXPECT_EQ(deep + "/target", U8(file));
   EXPECT_FALSE(platform::GetReplacedFileName(Path("loop1").c_str(), &file));
   EXPECT_EQ(ERROR_CANT_RESOLVE_FILENAME, GetLastError());
+}
+
+// In a shared folder (sticky and writable by all, as /tmp) a link is
+// followed only when it belongs to the caller or to the folder's owner, as
+// the system guards such folders: a link another user left there, anywhere
+// in a chain or in a folder walked to settle "..", is refused with
+// ERROR_ACCESS_DENIED, for root too, and nothing is written.
+TEST_F(FilesTest, LinksOthersLeftInSharedFoldersAreNotFollowed) {
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0711));
+  for (const char* folder : {"home", "shared", "shared_a", "open", "sticky"})
+    ASSERT_EQ(0, mkdir(Linux(folder).c_str(), 0755));
+  ASSERT_EQ(0, chmod(Linux("shared").c_str(), 01777));
+  ASSERT_EQ(0, chmod(Linux("shared_a").c_str(), 01777));
+  ASSERT_EQ(0, chmod(Linux("open").c_str(), 0777));
+  ASSERT_EQ(0, chmod(Linux("sticky").c_str(), 01755));
+  Put("src", "copied");
+  Put("home/notes.txt", "B's notes");
+  const std::string notes = Linux("home/notes.txt");
+  if (geteuid() != 0) {
+    // No link here can belong to another user: the caller's own link in a
+    // shared folder is followed.
+    ASSERT_EQ(0, symlink(notes.c_str(), Linux("shared/12:30 mine.png").c_str()));
+    EXPECT_TRUE(CopyFileW(Path("src").c_str(), Path("shared/12:30 mine.png").c_str(), FALSE));
+    EXPECT_EQ("copied", Get("home/notes.txt"));
+    GTEST_SKIP() << "another user's link needs root to be made";
+  }
+  constexpr uid_t kA = 65533, kB = 65534;  // A plants links, B follows them
+  ASSERT_EQ(0, chown(Linux("home").c_str(), kB, kB));
+  ASSERT_EQ(0, chown(notes.c_str(), kB, kB));
+  ASSERT_EQ(0, chown(Linux("shared_a").c_str(), kA, kA));
+  struct Planted {
+    const char* name;
+    std::string text;
+    uid_t owner;
+  } planted[] = {
+      {"shared/a.png", "../home/notes.txt", kA},
+      {"shared/12:30 b.png", notes, kB},
+      {"shared/r.png", notes, 0},  // the folder's owner's
+      {"shared_a/a.png", "../home/notes.txt", kA},
+      {"open/a.png", notes, kA},
+      {"sticky/a.png", notes, kA},
+      {"shared/b_to_a.png", "a.png", kB},             // B's link to A's
+      {"open/a_to_b.png", "../shared/12:30 b.png", kA},  // A's link to B's
+      {"shared/dangling.png", "../home/new.txt", kA},
+      {"shared/dir", "../home", kA},                     // A's link to a folder
+      {"home/climb.png", "../shared/dir/../home/notes.txt", kB},
+  };
+  for (const Planted& p : planted)
+    ASSERT_TRUE(wutest::MakeLinkOwnedBy(p.text, Linux(p.name), p.owner)) << p.name;
+
+  // Which links B and root may write through.
+  struct Case {
+    const char* name;
+    bool b_follows;
+    bool root_follows;
+  } cases[] = {
+      {"shared/a.png", false, false},        {"shared/12:30 b.png", true, false},
+      {"shared/r.png", true, true},          {"shared_a/a.png", true, true},
+      {"open/a.png", true, true},            {"sticky/a.png", true, true},
+      {"shared/b_to_a.png", false, false},   {"open/a_to_b.png", true, false},
+      {"shared/dangling.png", false, false}, {"home/climb.png", false, false},
+  };
+  int failures = wutest::RunAsNonRoot([&] {
+    int failed = 0;
+    for (const Case& c : cases) {
+      std::u16string file;
+      SetLastError(0);
+      bool follows = platform::GetReplacedFileName(Path(c.name).c_str(), &file);
+      if (follows != c.b_follows || (follows && U8(file) != notes) ||
+          (!follows && GetLastError() != ERROR_ACCESS_DENIED)) {
+        std::fprintf(stderr, "B, %s: %d %s %u\n", c.name, follows, U8(file).c_str(),
+                     GetLastError());
+        ++failed;
+      }
+    }
+    // Refused writes change nothing and leave nothing; B's own link and
+    // A's in an ordinary folder are written through.
+    for (const char* name : {"shared/a.png", "shared/b_to_a.png", "shared/dangling.png"}) {
+      if (CopyFileW(Path("src").c_str(), Path(name).c_str(), FALSE) ||
+          GetLastError() != ERROR_ACCESS_DENIED ||
+          platform::WriteFileReplacing(Path(name).c_str(), "png", 3, true, u"~") ||
+          GetLastError() != ERROR_ACCESS_DENIED) {
+        std::fprintf(stderr, "B wrote through %s\n", name);
+        ++failed;
+      }
+    }
+    if (Get("home/notes.txt") != "B's notes") ++failed;
+    if (!CopyFileW(Path("src").c_str(), Path("shared/12:30 b.png").c_str(), FALSE) ||
+        Get("home/notes.txt") != "copied")
+      ++failed;
+    if (!platform::WriteFileReplacing(Path("open/a.png").c_str(), "png", 3, true, u"~") ||
+        Get("home/notes.txt") != "png")
+      ++failed;
+    return failed;
+  });
+  EXPECT_EQ(0, failures);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string file;
+    SetLastError(0);
+    EXPECT_EQ(c.root_follows, platform::GetReplacedFileName(Path(c.name).c_str(), &file) != FALSE);
+    if (c.root_follows)
+      EXPECT_EQ(notes, U8(file));
+    else
+      EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+  }
+  EXPECT_FALSE(CopyFileW(Path("src").c_str(), Path("shared/12:30 b.png").c_str(), FALSE));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+  EXPECT_FALSE(platform::WriteFileReplacing(Path("shared/a.png").c_str(), "x", 1, true, u"~"));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+  EXPECT_EQ("png", Get("home/notes.txt"));
+  EXPECT_TRUE(CopyFileW(Path("src").c_str(), Path("shared/r.png").c_str(), FALSE));
+  EXPECT_EQ("copied", Get("home/notes.txt"));
+  EXPECT_EQ((std::vector<std::string>{"climb.png", "notes.txt"}), Listing("home"));
+  EXPECT_EQ((std::vector<std::string>{"12:30 b.png", "a.png", "b_to_a.png", "dangling.png", "dir",
+                                      "r.png"}),
+            Listing("shared"));
 }
 
 TEST_F(FilesTest, PrivateFileBesideTakesAFreeNameOfAnyLength) {

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/error.h"
 #include "platform/registry/profile.h"
@@ -241,6 +243,55 @@ TEST(ProfileTest, WritesLongNamesAndThroughADanglingLink) {
   ASSERT_EQ(0, lstat(names[2].c_str(), &st));
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ("[s]\r\nk=v\r\n", wutest::ReadBytes(dir + "/real.ini"));
+}
+
+// Through a link in a shared folder (sticky and writable by all, as /tmp)
+// a profile is written only when the link is the writer's own or the
+// folder owner's: another user's link is refused with ERROR_ACCESS_DENIED,
+// for root too, and nothing is written or created.
+TEST(ProfileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  const std::string dir = wutest::MakeTempDir("profile");
+  ASSERT_EQ(0, chmod(dir.c_str(), 0711));
+  const std::string home = dir + "/home", shared = dir + "/shared", open = dir + "/open";
+  for (const std::string& folder : {home, shared, open}) ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+  ASSERT_EQ(0, chmod(open.c_str(), 0777));
+  const std::string notes = home + "/notes.ini";
+  wutest::WriteBytes(notes, "[s]\r\nk=old\r\n");
+  auto write = [](const std::string& name, const char16_t* value) {
+    return WritePrivateProfileStringW(u"s", u"k", value, U16(name).c_str()) != FALSE;
+  };
+  if (geteuid() != 0) {
+    ASSERT_EQ(0, symlink(notes.c_str(), (shared + "/mine.ini").c_str()));
+    EXPECT_TRUE(write(shared + "/mine.ini", u"mine"));
+    EXPECT_EQ("[s]\r\nk=mine\r\n", wutest::ReadBytes(notes));
+    GTEST_SKIP() << "another user's link needs root to be made";
+  }
+  constexpr uid_t kA = 65533, kB = 65534;  // A plants links, B writes
+  ASSERT_EQ(0, chown(home.c_str(), kB, kB));
+  ASSERT_EQ(0, chown(notes.c_str(), kB, kB));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, shared + "/a.ini", kA));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy("../home/new.ini", shared + "/dangling.ini", kA));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, shared + "/b.ini", kB));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, open + "/a.ini", kA));
+  int failures = wutest::RunAsNonRoot([&] {
+    int failed = 0;
+    for (const char* refused : {"/a.ini", "/dangling.ini"})
+      if (write(shared + refused, u"a") || GetLastError() != ERROR_ACCESS_DENIED) ++failed;
+    if (wutest::ReadBytes(notes) != "[s]\r\nk=old\r\n") failed += 10;
+    if (!write(shared + "/b.ini", u"b") || wutest::ReadBytes(notes) != "[s]\r\nk=b\r\n") failed += 20;
+    if (!write(open + "/a.ini", u"open") || wutest::ReadBytes(notes) != "[s]\r\nk=open\r\n")
+      failed += 40;
+    return failed;
+  });
+  EXPECT_EQ(0, failures);
+  EXPECT_FALSE(write(shared + "/b.ini", u"root"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  EXPECT_EQ("[s]\r\nk=open\r\n", wutest::ReadBytes(notes));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(home))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::vector<std::string>{"notes.ini"}, names) << "nothing made or left beside it";
 }
 
 TEST(ProfileTest, TheUserProfileIsPerUserAndBareNamesLiveInTheWindowsFolder) {
