@@ -772,8 +772,8 @@ std::u16string AppendingName(LPCWSTR media_path) {
 // What a replacement in the media file took over from the side file: the
 // side file's chunks that go once the media file holds them.
 struct Moved {
-  DWORD kinds = 0;                              // rows of the RIFF delete table
-  std::vector<std::pair<FOURCC, BOOL>> ids;     // further chunks, as Session::ids
+  DWORD kinds = 0;                           // rows of the RIFF delete table
+  std::vector<std::pair<FOURCC, BOOL>> ids;  // further chunks, as Session::ids
 };
 
 HRESULT ReplaceIn(const Target& file, IWuReadMeta* reader, DWORD rate, DWORD kinds, bool clean,
