@@ -1068,17 +1068,26 @@ HRESULT UpdatePair(LPCWSTR media_path, DWORD sample_rate, IWuReadMeta* reader, D
   if (!media_present) return S_OK;
   HANDLE media = OpenExisting(media_path);
   if (media == INVALID_HANDLE_VALUE) return Translated();
+  // What the media file takes leaves the side file, which is opened first:
+  // one that cannot be written refuses the update before the media file
+  // changes. An AIFF form takes nothing that a side file holds.
+  HANDLE side = INVALID_HANDLE_VALUE;
+  if (!side_name.empty() && (riff64 || !iff_IsAIFFForm(media))) {
+    side = OpenExisting(side_name.c_str());
+    if (side == INVALID_HANDLE_VALUE) {
+      hr = Translated();
+      CloseHandle(media);
+      return hr;
+    }
+  }
   Moved moved;
   hr = ReplaceInMedia(media, riff64, reader, sample_rate, media_present, true, &moved);
   CloseHandle(media);
-  if (FAILED(hr) || side_name.empty() || (!moved.kinds && moved.ids.empty())) return hr;
-  // What the media file took leaves the side file, only once the media
-  // file holds it (a failed media write leaves it where it was), and
-  // nothing else: a kind the media form cannot hold (an AIFF form holds
-  // only its instrument and markers) or that has no writer stays there.
-  HANDLE side = OpenExisting(side_name.c_str());
-  if (side == INVALID_HANDLE_VALUE) return S_OK;
-  hr = WuFMMeta_DeleteKindsFromFile(side, moved.kinds, FALSE);
+  if (side == INVALID_HANDLE_VALUE) return hr;
+  // Only once the media file holds it (a failed media write leaves it where
+  // it was), and nothing else: a kind the media form cannot hold or that
+  // has no writer stays in the side file.
+  if (SUCCEEDED(hr)) hr = WuFMMeta_DeleteKindsFromFile(side, moved.kinds, FALSE);
   for (const auto& [id, is_list] : moved.ids)
     if (SUCCEEDED(hr)) hr = WuFMMeta_DeleteEveryChunk(side, id, is_list);
   CloseHandle(side);
