@@ -134,8 +134,10 @@ HRESULT WuFMMeta_openAndWriteMetaStream(LPCWSTR media_path, BOOL fresh, BOOL to_
 // side file: an AIFF form takes only its "INST" and "MARK", which no side
 // file holds, so its pair's side file keeps its title, markers and
 // sampler loops; the slot-4 record and the pictures list, which have no
-// writer, stay too. A failed media write leaves the side file as it was.
-// Each file all or nothing, as above.
+// writer, stay too. A failed media write leaves the side file as it was;
+// a side file that cannot be opened for writing refuses the update (the
+// translated Win32 error) before the media file changes, unless the media
+// file is an AIFF file. Each file all or nothing, as above.
 HRESULT WuFMMeta_UpdateMetaStream2(LPCWSTR media_path, DWORD sample_rate, IWuReadMeta* reader,
                                    DWORD media_kinds, DWORD side_kinds);
 HRESULT WuFMMeta_UpdateMetaStreamEx(LPCWSTR media_path, BOOL to_side, DWORD sample_rate,
