@@ -577,12 +577,6 @@ TEST(FMMetaWrite, HostileReaderStreams) {
 
 namespace {
 
-// An update moves out of the side file exactly what the media file took:
-// the kinds it holds and has writers for, and the chunks its writers
-// replace by id ("wu03", "bext", raw items). The pictures list (no
-// writer), raw chunks on Wave64 (no raw step) and everything on an AIFF
-// form (it takes only "INST" and "MARK") stay, and so does the owner
-// chunk, whatever a raw item is called.
 // A Wave64 and an AIFF file of 4 frames, and a sampler item of one loop.
 const std::string kWave64 = Form64(Bytes().Chunk64(kRiff64GuidFmt, std::string(16, '\x01'))
                                        .Chunk64(kW64GuidData, std::string(8, '\x22')).s);
@@ -598,6 +592,12 @@ HRESULT UpdatePair(const std::u16string& media, IWuReadMeta* reader, DWORD kinds
                                   : WuFMMeta_UpdateMetaStream2(media.c_str(), 8000, reader, kinds, 0);
 }
 
+// An update moves out of the side file exactly what the media file took:
+// the kinds it holds and has writers for, and the chunks its writers
+// replace by id ("wu03", "bext", raw items). The pictures list (no
+// writer), raw chunks on Wave64 (no raw step) and everything on an AIFF
+// form (it takes only "INST" and "MARK") stay, and so does the owner
+// chunk, whatever a raw item is called.
 TEST(FMMetaWrite, UpdateMovesOutOfTheSideFileWhatTheMediaFileTook) {
   struct Case {
     const char* media;
