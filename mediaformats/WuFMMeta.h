@@ -128,8 +128,16 @@ HRESULT WuFMMeta_openAndWriteMetaStream(LPCWSTR media_path, BOOL fresh, BOOL to_
 // Updates an existing file pair: the side-file kinds replace those chunks
 // in the existing side file (or make one), whose "WUPI" chunk then stands
 // last again; the media kinds are replaced in the media file and, once it
-// holds them, removed from the side file (a failed media write leaves them
-// there). Each file all or nothing, as above.
+// holds them, what it took leaves the side file, and nothing else: the
+// kinds its form holds and has a writer for, and the "wu03", "bext" and
+// raw chunks it replaced. Kinds the media form cannot hold stay in the
+// side file: an AIFF form takes only its "INST" and "MARK", which no side
+// file holds, so its pair's side file keeps its title, markers and
+// sampler loops; the slot-4 record and the pictures list, which have no
+// writer, stay too. A failed media write leaves the side file as it was;
+// a side file that cannot be opened for writing refuses the update (the
+// translated Win32 error) before the media file changes, unless the media
+// file is an AIFF file. Each file all or nothing, as above.
 HRESULT WuFMMeta_UpdateMetaStream2(LPCWSTR media_path, DWORD sample_rate, IWuReadMeta* reader,
                                    DWORD media_kinds, DWORD side_kinds);
 HRESULT WuFMMeta_UpdateMetaStreamEx(LPCWSTR media_path, BOOL to_side, DWORD sample_rate,

@@ -71,7 +71,8 @@ struct Session {
   // Every old chunk goes: the form is written anew.
   bool all = false;
   // Further old chunks that go: RIFF ids (with TRUE, the type of a
-  // "LIST"), RIFF64 GUIDs, AIFF ids.
+  // "LIST"), RIFF64 GUIDs, AIFF ids. A RIFF64 form's writers name the RIFF
+  // ids too: they are what a side file gives up when the kinds move.
   std::vector<std::pair<FOURCC, BOOL>> ids;
   std::vector<GUID> guids;
   std::vector<DWORD> iff_ids;
@@ -648,12 +649,9 @@ HRESULT WriteBroadcastWave(const Target& file, IStream* stream, DWORD count) {
   data.resize(size);
   // The new "bext" replaces every old one (Wave64: every bext chunk).
   if (file.session) {
-    if (file.riff64) {
-      file.session->Replaces(kRiff64GuidBext);
-    } else {
-      file.session->Replaces(RiffId("bext"), FALSE);
-      file.session->Replaces(RiffId("BEXT"), FALSE);
-    }
+    file.session->Replaces(kRiff64GuidBext);
+    file.session->Replaces(RiffId("bext"), FALSE);
+    file.session->Replaces(RiffId("BEXT"), FALSE);
   }
   return file.riff64 ? AppendChunk64(file, kRiff64GuidBext, data) : AppendChunk(file, RiffId("bext"), data);
 }
@@ -690,10 +688,8 @@ HRESULT WriteStreams(const Target& file, const metastream::Streams& streams, DWO
         // No row of the delete tables names "wu03": the writer replaces its
         // own chunks, so that a second write leaves one.
         if (file.session) {
-          if (file.riff64)
-            file.session->Replaces(kMetaGuidWu03);
-          else
-            file.session->Replaces(RiffId("wu03"), FALSE);
+          file.session->Replaces(kMetaGuidWu03);
+          file.session->Replaces(RiffId("wu03"), FALSE);
         }
         hr = WriteWhole(file, stream, RiffId("wu03"));
         if (SUCCEEDED(hr)) *mask &= ~WUFIO_META_WU03;
@@ -773,8 +769,15 @@ std::u16string AppendingName(LPCWSTR media_path) {
   return name;
 }
 
+// What a replacement in the media file took over from the side file: the
+// side file's chunks that go once the media file holds them.
+struct Moved {
+  DWORD kinds = 0;                           // rows of the RIFF delete table
+  std::vector<std::pair<FOURCC, BOOL>> ids;  // further chunks, as Session::ids
+};
+
 HRESULT ReplaceIn(const Target& file, IWuReadMeta* reader, DWORD rate, DWORD kinds, bool clean,
-                  LPCWSTR owner = nullptr, bool all = false);
+                  LPCWSTR owner = nullptr, bool all = false, Moved* moved = nullptr);
 
 // A new appending-form side file holding `kinds` and the owner chunk.
 HRESULT CreateSide(LPCWSTR media_path, IWuReadMeta* reader, DWORD rate, DWORD kinds) {
@@ -808,19 +811,37 @@ HRESULT WriteSide(LPCWSTR media_path, IWuReadMeta* reader, DWORD rate, DWORD kin
   return CreateSide(media_path, reader, rate, kinds);
 }
 
+// The kinds that have no writer here: the replacement removes their old
+// chunks and puts nothing in their place.
+constexpr DWORD kUnwritten = WUFIO_META_SLOT4 | WUFIO_META_PICTURES;
+
+// What a media file's replacement took over: with `clean`, the kinds it
+// holds that a writer wrote (the reader's content replaced the old, an
+// empty one included), and the chunks it replaced by id ("wu03", "bext",
+// the raw items'). The owner chunk never moves.
+Moved MovedBy(const Session& media) {
+  Moved moved;
+  if (!media.clean) return moved;
+  moved.kinds = media.kinds & ~kUnwritten;
+  for (const auto& key : media.ids)
+    if (!(key.first == kMetaSideName && !key.second)) moved.ids.push_back(key);
+  return moved;
+}
+
 // Writes `kinds` into an open file as one replacement (Session): with
 // `clean` the old chunks of those kinds go once the new ones stand, with
 // `all` every old chunk; with an `owner` the owner chunk naming that media
-// file ends the set and replaces the old one.
+// file ends the set and replaces the old one. After S_OK, *moved receives
+// what the replacement took over (MovedBy).
 HRESULT ReplaceIn(const Target& file, IWuReadMeta* reader, DWORD rate, DWORD kinds, bool clean,
-                  LPCWSTR owner, bool all) {
+                  LPCWSTR owner, bool all, Moved* moved) {
   Session session(LayoutOf(file));
   session.clean = clean;
   session.kinds = kinds;
   session.all = all;
   if (owner) session.Replaces(kMetaSideName, FALSE);
   const Target target{file.h, file.riff64, &session};
-  return ReplaceSet(file.h, &session, [&] {
+  HRESULT hr = ReplaceSet(file.h, &session, [&] {
     HRESULT hr = WriteAll(target, reader, rate, kinds);
     if (SUCCEEDED(hr) && owner)
       hr = AppendToForm(target, [&](ULONGLONG* written) {
@@ -828,6 +849,8 @@ HRESULT ReplaceIn(const Target& file, IWuReadMeta* reader, DWORD rate, DWORD kin
       });
     return hr;
   });
+  if (SUCCEEDED(hr) && moved) *moved = MovedBy(session);
+  return hr;
 }
 
 // ---- AIFF: "INST" and "MARK" from the sampler stream -------------------------
@@ -934,11 +957,17 @@ HRESULT ReplaceAiff(HANDLE file, IWuReadMeta* reader, bool clean) {
 
 // Writes `kinds` into an open media file: an AIFF or AIFF-C file takes only
 // its "INST" and "MARK" and is never sent down the RIFF path; a RIFF file
-// everything else.
-HRESULT ReplaceInMedia(HANDLE media, IWuReadMeta* reader, DWORD rate, DWORD kinds, bool clean) {
+// everything else; a Wave64 file (`riff64`) all but the AIFF kind and raw
+// chunks, which its caller leaves out. *moved, when given, receives what
+// the media file took over from a side file: nothing for an AIFF form,
+// whose chunks no side file holds.
+HRESULT ReplaceInMedia(HANDLE media, bool riff64, IWuReadMeta* reader, DWORD rate, DWORD kinds,
+                       bool clean, Moved* moved = nullptr) {
+  if (riff64) return ReplaceIn(Target{media, true}, reader, rate, kinds, clean, nullptr, false, moved);
   if (iff_IsAIFFForm(media))
     return kinds & WUFIO_META_AIFF_MARKERS ? ReplaceAiff(media, reader, clean) : S_OK;
-  return ReplaceIn(Target{media, false}, reader, rate, kinds & ~WUFIO_META_AIFF_MARKERS, clean);
+  return ReplaceIn(Target{media, false}, reader, rate, kinds & ~WUFIO_META_AIFF_MARKERS, clean,
+                   nullptr, false, moved);
 }
 
 }  // namespace
@@ -989,7 +1018,7 @@ HRESULT WuFMMeta_openAndWriteMetaStreamEx(LPCWSTR media_path, BOOL fresh, DWORD 
   if (!media_kinds) return S_OK;
   HANDLE media = OpenExisting(media_path);
   if (media == INVALID_HANDLE_VALUE) return Translated();
-  HRESULT hr = ReplaceInMedia(media, reader, sample_rate, media_kinds, !fresh);
+  HRESULT hr = ReplaceInMedia(media, false, reader, sample_rate, media_kinds, !fresh);
   CloseHandle(media);
   return hr;
 }
@@ -1039,15 +1068,28 @@ HRESULT UpdatePair(LPCWSTR media_path, DWORD sample_rate, IWuReadMeta* reader, D
   if (!media_present) return S_OK;
   HANDLE media = OpenExisting(media_path);
   if (media == INVALID_HANDLE_VALUE) return Translated();
-  hr = riff64 ? ReplaceIn(Target{media, true}, reader, sample_rate, media_present, true)
-              : ReplaceInMedia(media, reader, sample_rate, media_present, true);
+  // What the media file takes leaves the side file, which is opened first:
+  // one that cannot be written refuses the update before the media file
+  // changes. An AIFF form takes nothing that a side file holds.
+  HANDLE side = INVALID_HANDLE_VALUE;
+  if (!side_name.empty() && (riff64 || !iff_IsAIFFForm(media))) {
+    side = OpenExisting(side_name.c_str());
+    if (side == INVALID_HANDLE_VALUE) {
+      hr = Translated();
+      CloseHandle(media);
+      return hr;
+    }
+  }
+  Moved moved;
+  hr = ReplaceInMedia(media, riff64, reader, sample_rate, media_present, true, &moved);
   CloseHandle(media);
-  if (FAILED(hr) || side_name.empty()) return hr;
-  // The media kinds leave the side file only once the media file holds
-  // them: a failed media write leaves them where they were.
-  HANDLE side = OpenExisting(side_name.c_str());
-  if (side == INVALID_HANDLE_VALUE) return S_OK;
-  hr = WuFMMeta_DeleteKindsFromFile(side, media_present, FALSE);
+  if (side == INVALID_HANDLE_VALUE) return hr;
+  // Only once the media file holds it (a failed media write leaves it where
+  // it was), and nothing else: a kind the media form cannot hold or that
+  // has no writer stays in the side file.
+  if (SUCCEEDED(hr)) hr = WuFMMeta_DeleteKindsFromFile(side, moved.kinds, FALSE);
+  for (const auto& [id, is_list] : moved.ids)
+    if (SUCCEEDED(hr)) hr = WuFMMeta_DeleteEveryChunk(side, id, is_list);
   CloseHandle(side);
   return hr;
 }
@@ -1081,7 +1123,7 @@ HRESULT WuFMMeta64_openAndWriteMetaStream(LPCWSTR media_path, BOOL fresh, DWORD 
   if (!media_kinds) return S_OK;
   HANDLE media = OpenExisting(media_path);
   if (media == INVALID_HANDLE_VALUE) return Translated();
-  HRESULT hr = ReplaceIn(Target{media, true}, reader, sample_rate, media_kinds, !fresh);
+  HRESULT hr = ReplaceInMedia(media, true, reader, sample_rate, media_kinds, !fresh);
   CloseHandle(media);
   return hr;
 }

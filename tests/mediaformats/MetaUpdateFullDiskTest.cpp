@@ -299,6 +299,88 @@ TEST(MetaUpdateFullDisk, AiffInstrumentAndMarkersBothOrNeither) {
 #endif
 }
 
+// An update that moves INFO, markers and sampler data from the side file
+// into the media file. An AIFF form takes the instrument and its loop
+// markers from the sampler data and has no chunk for the rest: the side
+// file keeps everything it holds, the title above all. A Wave64 file
+// takes the three kinds, and they leave the side file. A second update
+// changes neither file.
+TEST(MetaUpdateFullDisk, KindsTheMediaFormCannotHoldStayInTheSideFile) {
+#if WU_HAVE_SNDFILE
+  struct Case {
+    const char* name;
+    std::string media;
+    std::string fixture;  // a file sox wrote (tests/mediaformats/fixtures)
+    int format;           // without one: a file libsndfile writes
+  };
+  const Case cases[] = {
+      {"libsndfile AIFF", "song.aiff", "", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {"sox AIFF", "song.aiff", "stereo16.aiff", 0},
+      {"sox AIFF-C", "take 2.aifc", "stereo16none.aifc", 0},
+      {"libsndfile Wave64", "song.w64", "", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+      {"sox Wave64", "take 2.w64", "stereo16.w64", 0},
+  };
+  const DWORD kinds = WUFIO_META_INFO | WUFIO_META_MARKERS | WUFIO_META_SAMPLER | WUFIO_META_AIFF_MARKERS;
+  const std::string soxi = interop::FindTool("soxi");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    if (c.fixture.empty())
+      SndfileWrite(folder.Full(c.media), c.format);
+    else
+      folder.Write(c.media, wutest::ReadBytes(std::string(MEDIAFORMATS_FIXTURES) + "/" + c.fixture));
+    const bool wave64 = c.media.ends_with(".w64");
+    const std::u16string media = folder.Path(c.media);
+    const std::string side = c.media + ".wul";
+    TestReadMeta reader;
+    reader.meta_streams = {
+        MetaStream(kMetaGuidInfo, {InfoItem("INAM", u"The title")}),
+        MetaStream(kMetaGuidMarkers, {MarkerItem(1, 10, kMetaPlainMarkerLength, u"Start")}),
+        MetaStream(kMetaGuidSampler, {Sampler(64, 10)}),
+    };
+    ASSERT_EQ(WuFMMeta_openAndWriteMetaStreamEx(media.c_str(), FALSE, 8000, &reader, 0, kinds), S_OK);
+    const std::string side_before = folder.Read(side);
+    ASSERT_EQ(ChunkIds(side_before)["LIST:INFO"], 1);
+    const interop::AudioFacts facts = interop::Sndfile(folder.Full(c.media));
+    const interop::AudioFacts sox_facts =
+        soxi.empty() ? interop::AudioFacts{} : interop::Soxi(soxi, folder.Full(c.media));
+    auto update = [&] {
+      return wave64 ? WuFMMeta64_UpdateMetaStream(media.c_str(), 8000, &reader, kinds, 0)
+                    : WuFMMeta_UpdateMetaStream2(media.c_str(), 8000, &reader, kinds, 0);
+    };
+    ASSERT_NE(StepLimit(folder, {c.media, side}, update), 0u);
+    const interop::AudioFacts after = interop::Sndfile(folder.Full(c.media));
+    EXPECT_EQ(after.rate, facts.rate);
+    EXPECT_EQ(after.channels, facts.channels);
+    if (wave64) {
+      std::map<std::string, int> ids = Chunk64Ids(folder.Read(c.media));
+      for (const GUID* g : {&kMetaGuidInfo, &kMetaGuidMarkers, &kMetaGuidSampler})
+        EXPECT_EQ(ids[Le32(g->Data1)], 1) << std::hex << g->Data1;
+      EXPECT_EQ(ChunkIds(folder.Read(side)), (std::map<std::string, int>{{"WUPI", 1}}));
+    } else {
+      std::map<std::string, int> ids = ChunkIds(folder.Read(c.media));
+      EXPECT_EQ(ids["INST"], 1);
+      EXPECT_EQ(ids["MARK"], 1);
+      EXPECT_EQ(SndfileInstrument(folder.Full(c.media)).basenote, 64);
+      EXPECT_EQ(after.frames, facts.frames);
+      if (!soxi.empty()) {
+        EXPECT_EQ(interop::Soxi(soxi, folder.Full(c.media)).frames, sox_facts.frames);
+      }
+      EXPECT_EQ(folder.Read(side), side_before);
+    }
+    EXPECT_TRUE(WuFMMeta_IsMetaFile(media.c_str(), folder.Path(side).c_str()));
+    const std::string media_now = folder.Read(c.media);
+    const std::string side_now = folder.Read(side);
+    ASSERT_EQ(update(), S_OK);
+    EXPECT_EQ(folder.Read(c.media), media_now);
+    EXPECT_EQ(folder.Read(side), side_now);
+    EXPECT_EQ(reader.live(), 0);
+  }
+#else
+  GTEST_SKIP() << "libsndfile was not found when the tests were built";
+#endif
+}
+
 TEST(MetaUpdateFullDisk, Wave64UpdateAndWrite) {
 #if WU_HAVE_SNDFILE
   Folder folder;

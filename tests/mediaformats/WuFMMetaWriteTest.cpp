@@ -1,15 +1,19 @@
 // Writing a reader's metadata into RIFF media files and side files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "mediaformats/WuBwf.h"
 #include "mediaformats/WavHeaders.h"
 #include "mediaformats/WuFMMeta.h"
 #include "mediaformats/Riff64.h"
 #include "platform/kernel/handles.h"
+#include "tests/mediaformats/IffTestUtil.h"
 #include "tests/mediaformats/RiffTestUtil.h"
 #include "tests/mediaformats/TestReadMeta.h"
 
@@ -566,6 +570,129 @@ TEST(FMMetaWrite, HostileReaderStreams) {
     EXPECT_EQ(platform::OpenHandleCount(), handles);
     EXPECT_EQ(folder.Read("m.wav"), Form("WAVE", kAudio));
     EXPECT_EQ(reader.live(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A Wave64 and an AIFF file of 4 frames, and a sampler item of one loop.
+const std::string kWave64 = Form64(Bytes().Chunk64(kRiff64GuidFmt, std::string(16, '\x01'))
+                                       .Chunk64(kW64GuidData, std::string(8, '\x22')).s);
+const std::string kAiff =
+    ifftest::Form("AIFF", ifftest::BeBytes().Chunk("COMM", ifftest::Comm(1, 4, 16, 8000))
+                              .Chunk("SSND", ifftest::Ssnd(0, std::string(8, '\x01'))).s);
+const std::string kOneLoop = Bytes().Zeros(28).U32(1).U32(0).s + Le32(1) + Le32(0) + Le64(10) +
+                             Le64(20) + Le32(0) + Le32(0);
+
+// The update of a pair whose media file is `media` (Wave64 by its name).
+HRESULT UpdatePair(const std::u16string& media, IWuReadMeta* reader, DWORD kinds) {
+  return media.ends_with(u".w64") ? WuFMMeta64_UpdateMetaStream(media.c_str(), 8000, reader, kinds, 0)
+                                  : WuFMMeta_UpdateMetaStream2(media.c_str(), 8000, reader, kinds, 0);
+}
+
+// An update moves out of the side file exactly what the media file took:
+// the kinds it holds and has writers for, and the chunks its writers
+// replace by id ("wu03", "bext", raw items). The pictures list (no
+// writer), raw chunks on Wave64 (no raw step) and everything on an AIFF
+// form (it takes only "INST" and "MARK") stay, and so does the owner
+// chunk, whatever a raw item is called.
+TEST(FMMetaWrite, UpdateMovesOutOfTheSideFileWhatTheMediaFileTook) {
+  struct Case {
+    const char* media;
+    std::string bytes;
+    bool keeps_all, keeps_raw;       // what the side file keeps
+    std::vector<std::string> taken;  // what the media file then holds
+  };
+  const Case cases[] = {
+      {"m.wav", Form("WAVE", kAudio), false, false, {"INAM", "cue ", "smpl", "wu03", "bext", "abcd"}},
+      {"m.w64", kWave64, false, true,
+       {"INAM", metatest::GuidBytes(kMetaGuidMarkers), metatest::GuidBytes(kMetaGuidSampler),
+        metatest::GuidBytes(kMetaGuidWu03), metatest::GuidBytes(kRiff64GuidBext)}},
+      {"m.aif", kAiff, true, true, {"INST", "MARK"}},
+  };
+  const DWORD kinds = WUFIO_META_INFO | WUFIO_META_MARKERS | WUFIO_META_SAMPLER |
+                      WUFIO_META_AIFF_MARKERS | WUFIO_META_WU03 | WUFIO_META_BWF |
+                      WUFIO_META_PICTURES | WUFIO_META_RAW;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.media);
+    TestReadMeta reader;
+    reader.meta_streams = {
+        MetaStream(kMetaGuidInfo, {InfoItem("INAM", u"New")}),
+        MetaStream(kMetaGuidMarkers, {MarkerItem(1, 2, kMetaPlainMarkerLength, u"")}),
+        MetaStream(kMetaGuidSampler, {kOneLoop}),
+        MetaStream(kMetaGuidWu03, {"w3"}),
+        MetaStream(kMetaGuidBwf, {BwfField(0, Utf16(u"Desc"))}),
+        MetaStream(kMetaGuidPictures, {"picture"}),
+        MetaStream(kMetaGuidRaw, {Bytes().Chunk("abcd", "new").s, Bytes().Chunk("WUPI", "raw!").s}),
+    };
+    const std::string moved =
+        Bytes().Chunk("LIST", Bytes().Id("INFO").Chunk("INAM", std::string("Old\0", 4)).s)
+            .Chunk("cue ", Bytes().U32(0).s).Chunk("smpl", std::string(36, '\0'))
+            .Chunk("wu03", "old3").Chunk("bext", "oldb").s;
+    const std::string pictures = Bytes().Chunk("LIST", Bytes().Id("pic ").Raw("old picture").s).s;
+    const std::string raw = Bytes().Chunk("abcd", "old").s;
+    const std::string owner = Bytes().Chunk("WUPI", std::string(c.media) + '\0').s;
+    Folder folder;
+    folder.Write(c.media, c.bytes);
+    const std::string side = std::string(c.media) + ".wul";
+    folder.Write(side, Form("WUPL", moved + pictures + raw + owner));
+    const std::u16string media = folder.Path(c.media);
+    ASSERT_EQ(UpdatePair(media, &reader, kinds), S_OK);
+    EXPECT_EQ(folder.Read(side),
+              Form("WUPL", (c.keeps_all ? moved : "") + pictures + (c.keeps_raw ? raw : "") + owner));
+    const std::string now = folder.Read(c.media);
+    for (const std::string& bytes : c.taken) EXPECT_NE(now.find(bytes), std::string::npos) << bytes;
+    // A second update changes neither file.
+    const std::string side_now = folder.Read(side);
+    ASSERT_EQ(UpdatePair(media, &reader, kinds), S_OK);
+    EXPECT_EQ(folder.Read(c.media), now);
+    EXPECT_EQ(folder.Read(side), side_now);
+    EXPECT_EQ(reader.live(), 0);
+  }
+}
+
+// A side file that cannot be written refuses an update that would move
+// kinds out of it before the media file changes; an AIFF file takes none,
+// and its update goes on.
+TEST(FMMetaWrite, AnUnwritableSideFileRefusesAnUpdateThatWouldMoveKinds) {
+  const HRESULT denied = static_cast<HRESULT>(0x80070005);
+  struct Case {
+    const char* media;
+    std::string bytes;
+    HRESULT status;
+  };
+  const Case cases[] = {
+      {"m.wav", Form("WAVE", kAudio), denied}, {"m.w64", kWave64, denied}, {"m.aif", kAiff, S_OK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.media);
+    Folder folder;
+    folder.Write(c.media, c.bytes);
+    const std::string side = std::string(c.media) + ".wul";
+    const std::string side_bytes =
+        Form("WUPL", Bytes().Chunk("LIST", Bytes().Id("INFO").Chunk("INAM", std::string("Old\0", 4)).s)
+                         .Chunk("WUPI", std::string(c.media) + '\0').s);
+    folder.Write(side, side_bytes);
+    ASSERT_EQ(chmod((folder.dir + "/" + side).c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.dir.c_str(), 0755), 0);
+    const std::u16string media = folder.Path(c.media);
+    const int result = wutest::RunAsNonRoot(
+        [&] {
+          TestReadMeta reader;
+          reader.meta_streams = {MetaStream(kMetaGuidInfo, {InfoItem("INAM", u"New")}),
+                                 MetaStream(kMetaGuidSampler, {kOneLoop})};
+          const DWORD kinds = WUFIO_META_INFO | WUFIO_META_SAMPLER | WUFIO_META_AIFF_MARKERS;
+          return UpdatePair(media, &reader, kinds) == c.status ? 0 : 1;
+        },
+        folder.dir);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(folder.Read(side), side_bytes);
+    if (FAILED(c.status)) {
+      EXPECT_EQ(folder.Read(c.media), c.bytes);
+    } else {
+      EXPECT_NE(folder.Read(c.media).find("INST"), std::string::npos);
+    }
   }
 }
 
