@@ -93,9 +93,14 @@ HRESULT CArchive2::CreateSEA(LPCWSTR output, LPCWSTR stub, DWORD flags) {
     return Fail(WUARC_ERR_INVALID_ARG, u"CreateSEA", output, E_INVALIDARG);
   // Creating the output must never destroy one of the inputs, also not
   // through a link at the output's name.
+  // A link that may not be followed (another user's in a shared folder) or
+  // a loop of links is a file that cannot be created, not a bad argument.
   std::u16string outFile, stubFile;
-  if (!ArcReplacedFile(outPath, &outFile) || !ArcReplacedFile(stubPath, &stubFile) ||
-      lstrcmpW(outPath, m_path) == 0 || lstrcmpW(outPath, stubPath) == 0 || outFile == stubFile ||
+  if (!ArcReplacedFile(outPath, &outFile))
+    return Fail(WUARC_ERR_CREATE, u"CreateSEA", outPath, WU_E_CREATE_FILE);
+  if (!ArcReplacedFile(stubPath, &stubFile))
+    return Fail(WUARC_ERR_OPEN, u"CreateSEA", stubPath, WU_E_OPEN_FILE);
+  if (lstrcmpW(outPath, m_path) == 0 || lstrcmpW(outPath, stubPath) == 0 || outFile == stubFile ||
       lstrcmpW(outFile.c_str(), m_path) == 0)
     return Fail(WUARC_ERR_INVALID_ARG, u"CreateSEA", outPath, E_INVALIDARG);
   HRESULT hr = IsSpaceForCreateSEA(outPath, stubPath);

@@ -307,6 +307,41 @@ TEST_F(WuarcToolTest, OutputsThatAreLinksReplaceTheFileTheyName) {
   EXPECT_EQ("a.ach p.run r.ach stub.out", Names(P("real"))) << "nothing is left beside them";
 }
 
+// In a folder that every user may write and only owners may clean, a link
+// that another user left at an output's name is not followed: the command
+// fails saying the file cannot be created, and the file the link names is
+// not touched. The caller's own link there is followed as anywhere.
+TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to leave a link as another user";
+  PutFile(P("a.txt"), Text(3000));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  PutFile(P("notes.txt"), "the user's notes");
+  const std::string shared = wutest::MakeTempDir("shared");
+  ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+  constexpr uid_t kOther = 65533, kUser = 65534;
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("notes.txt"), shared + "/out.ach", kOther));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("notes.txt"), shared + "/out.run", kOther));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("mine.ach"), shared + "/mine.ach", kUser));
+  int failed = wutest::RunAsNonRoot(
+      [&] {
+        for (const char* command : {"create %s/out.ach a.txt", "package %s/out.run --stub stub.bin a.txt"}) {
+          char line[1024];
+          snprintf(line, sizeof line, command, shared.c_str());
+          ToolRun r = Wuarc(line, dir);
+          if (r.status != 1 || r.output.find("cannot create file") == std::string::npos) {
+            fprintf(stderr, "%s\n%s", line, r.output.c_str());
+            return 1;
+          }
+        }
+        if (GetFile(P("notes.txt")) != "the user's notes") return 2;
+        if (Wuarc("create " + shared + "/mine.ach a.txt", dir).status != 0) return 3;
+        return Wuarc("list mine.ach", dir).status == 0 ? 0 : 4;
+      },
+      dir);
+  EXPECT_EQ(0, failed);
+  EXPECT_EQ("mine.ach out.ach out.run", Names(shared)) << "nothing is left beside the links";
+}
+
 // Names the file system takes are rewritten: a ':' inside a name, an
 // archive name of 255 bytes (its work copy needs a shorter name), and an
 // entry six folders of 40 characters deep extracted over itself.
