@@ -589,9 +589,10 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // comes first, or whose repair start lies past its data chunk, would
   // have audio turned into header.
   if (own.audio && own.audio < start) return RIFF_E_BAD_SIZE;
-  const DataExtent extent = FitData(file, wave64, start, found ? StatedDataAt(file, wave64, start) : 0,
-                                    file_size, wfx.nBlockAlign);
-  if (walked && search.body) return RewriteFoundHeader(file, wave64, &wfx, search.body, start, extent);
+  const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
+  const DataExtent extent = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign);
+  if (walked && search.body)
+    return RewriteFoundHeader(file, wave64, &wfx, search.body, start, extent);
   // A data chunk found where a 16-byte format's header puts it gets that
   // header; any other start below the smallest header is refused, the file
   // as it was.

@@ -131,7 +131,10 @@ bool AudioOf(const std::string& f, Form form, WaveChunks* w) {
       w->plausible = w->plausible && data >= 24;
       data = data >= 24 ? data - 24 : 0;
     } else {
-      for (size_t i = 0; i < 4; ++i) w->plausible = w->plausible && f[pos + i] >= 0x20 && f[pos + i] < 0x7F;
+      for (size_t i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(f[pos + i]);
+        w->plausible = w->plausible && c >= 0x20 && c < 0x7F;
+      }
     }
     if (pos == first) {
       w->fmt_at = pos;
@@ -149,16 +152,18 @@ bool AudioOf(const std::string& f, Form form, WaveChunks* w) {
 }
 
 // Whether a format body is whole and self-consistent as recorders write
-// it: a format's size (16, or 18 + cbSize; at most 4,096 bytes); PCM, float, A-law, mu-law, or
-// extensible with a PCM or float sub-format and valid bits within the
-// container; at least one channel; bits the tag takes; the block align of
-// channels and bytes per sample; a rate of 2,000 to 768,000.
+// it: a format's size (16, or 18 + cbSize; at most 4,096 bytes); PCM,
+// float, A-law, mu-law, or extensible with a PCM or float sub-format and
+// valid bits within the container; at least one channel; bits the tag
+// takes; the block align of channels and bytes per sample; a rate of
+// 2,000 to 768,000.
 bool RecorderFormat(const std::string& b) {
   static const std::string base("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
   const size_t n = b.size();
   if (n < 16 || n > 4096 || (n != 16 && (n < 18 || n != 18 + Get(b, 16, 2)))) return false;
   uint64_t tag = Get(b, 0, 2);
-  const uint64_t channels = Get(b, 2, 2), rate = Get(b, 4, 4), block = Get(b, 12, 2), bits = Get(b, 14, 2);
+  const uint64_t channels = Get(b, 2, 2), rate = Get(b, 4, 4);
+  const uint64_t block = Get(b, 12, 2), bits = Get(b, 14, 2);
   if (tag == 0xFFFE) {
     if (n < 40 || Get(b, 18, 2) > bits || b.compare(28, 12, base) != 0) return false;
     tag = Get(b, 24, 4);
@@ -511,14 +516,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (after.size() < in.audio_at + in.audio_bytes ||
          after.compare(in.audio_at, in.audio_bytes, input, in.audio_at, in.audio_bytes) != 0))
       wufuzz::Fail("the repair changed the audio of a well-formed file", path);
-    if (well_formed && form == (w64 ? Form::kRiff64 : Form::kRiff) && in.plausible && in.stated > 0 &&
-        in.audio_at <= std::min<uint64_t>(64u * p, input.size()) &&
-        RecorderFormat(input.substr(in.fmt_at + header, in.fmt_end - in.fmt_at - header))) {
+    const size_t fmt_bytes = in.fmt_end - in.fmt_at;
+    if (well_formed && form == (w64 ? Form::kRiff64 : Form::kRiff) && in.plausible &&
+        in.stated > 0 && in.audio_at <= std::min<uint64_t>(64u * p, input.size()) &&
+        RecorderFormat(input.substr(in.fmt_at + header, fmt_bytes - header))) {
       WaveChunks out;
       const uint64_t block = Get(input, in.fmt_at + header + 12, 2);
       if (run.hr != S_OK) wufuzz::Fail("the repair refused a sound file", path);
       if (!AudioOf(after, form, &out) || out.fmt_end != in.fmt_end ||
-          after.compare(in.fmt_at, in.fmt_end - in.fmt_at, input, in.fmt_at, in.fmt_end - in.fmt_at) != 0)
+          after.compare(in.fmt_at, fmt_bytes, input, in.fmt_at, fmt_bytes) != 0)
         wufuzz::Fail("the repair changed the format of a sound file", path);
       if (out.audio_at != in.audio_at || out.stated / block != in.stated / block)
         wufuzz::Fail("the repair changed the frame count of a sound file", path);
