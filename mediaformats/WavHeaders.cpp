@@ -315,62 +315,6 @@ RepairSearch FindRepairSearch(HANDLE file, bool wave64, WORD extra_bytes) {
   return {end, end, body};
 }
 
-// Whether writing a header over the first `start` bytes keeps the audio
-// of the data chunk that the form's own chunks lead to (walked from the
-// first chunk, within the file): a file whose data comes first, or whose
-// repair start lies past its data chunk, would have audio turned into
-// header.
-bool KeepsWalkedAudio(HANDLE file, bool wave64, ULONGLONG start) {
-  LONGLONG size = rifffile::Size(file);
-  ULONGLONG first = wave64 ? kRiff64DataStart : kRiffDataStart;
-  if (size < 0 || static_cast<ULONGLONG>(size) < first || !rifffile::SeekTo(file, first)) return true;
-  HRESULT hr;
-  if (wave64) {
-    LONGLONG left = size - static_cast<LONGLONG>(first);
-    hr = riff64_FindChunkHeader(file, kW64GuidData, nullptr, &left);
-  } else {
-    DWORD left = static_cast<DWORD>(std::min<ULONGLONG>(size - first, 0xFFFFFFFFull));
-    hr = riff_FindChunkHeader(file, RiffId("data"), nullptr, &left);
-  }
-  if (FAILED(hr)) return true;
-  LONGLONG audio = rifffile::Tell(file);
-  return audio < 0 || static_cast<ULONGLONG>(audio) >= start;
-}
-
-// Rewrites the header of a file whose own format chunk (a body of `body`
-// bytes) and data chunk (its audio at `start`) the chunk search walked to:
-// the form size, the format and the data size. The format goes over the
-// start of the body, 16 bytes into a 16-byte one, else the 18 bytes and
-// zeros to the body's stated end; the chunk keeps its size, and the chunks
-// between it and the data ("LIST", "fact" and the like) stay as they are.
-HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX& wfx, ULONGLONG body,
-                           ULONGLONG start, ULONGLONG data) {
-  const DWORD format_bytes = body == wavefmt::kPcmBytes ? wavefmt::kPcmBytes : kFmtBytes;
-  std::vector<BYTE> bytes(static_cast<size_t>(body), 0);
-  BYTE format[kFmtBytes];
-  EncodeFormat(wfx, format);
-  std::memcpy(bytes.data(), format, format_bytes);
-  if (!rifffile::SeekTo(file, 0)) return RIFF_E_WRITE;
-  HRESULT hr;
-  if (wave64) {
-    hr = riff64_WriteFileID(file, kRiff64GuidWave, start + data - kRiff64HeaderBytes);
-    if (SUCCEEDED(hr)) hr = riff64_WriteChunkHeader(file, kRiff64GuidFmt, body);
-  } else {
-    ULONGLONG form = start + data - 8;
-    if (form > kRiffMaxFormSize) return RIFF_E_TOO_LARGE;
-    hr = riff_WriteFileID(file, RiffId("WAVE"), static_cast<DWORD>(form));
-    if (SUCCEEDED(hr)) hr = riff_WriteChunkHeader(file, RiffId("fmt "), static_cast<DWORD>(body));
-  }
-  if (SUCCEEDED(hr)) hr = rifffile::WriteExact(file, bytes.data(), static_cast<DWORD>(body));
-  if (FAILED(hr)) return hr;
-  if (wave64) {
-    if (!rifffile::SeekTo(file, start - kRiff64HeaderBytes)) return RIFF_E_WRITE;
-    return riff64_WriteChunkHeader(file, kW64GuidData, data);
-  }
-  if (!rifffile::SeekTo(file, start - 8)) return RIFF_E_WRITE;
-  return riff_WriteChunkHeader(file, RiffId("data"), static_cast<DWORD>(data));
-}
-
 // Scans the file from `from` for `pattern` in blocks, each next block
 // starting the pattern's length before the end of the last. *start = the hit
 // + `skip` (*hit set), or `limit` when a block reaches the limit without a
@@ -402,6 +346,273 @@ HRESULT ScanForData(HANDLE file, ULONGLONG from, ULONGLONG limit, const BYTE* pa
     if (got < kScanBlock) return RIFF_E_NOT_FOUND;
     at += got - length;
   }
+}
+
+// A chunk header of the file: what its id names and the bytes of its body
+// (Wave64: the stated size less the header; 0 when it states less).
+struct ChunkHead {
+  bool format = false;
+  bool data = false;
+  // A header that can start a chunk: a WAV id of four printable characters,
+  // a Wave64 size that counts its own header. Audio (silence above all)
+  // rarely reads as either.
+  bool plausible = false;
+  ULONGLONG body = 0;
+};
+
+ULONGLONG ChunkHeaderBytes(bool wave64) { return wave64 ? kRiff64HeaderBytes : 8; }
+
+// The bytes a body of `body` bytes takes with its padding.
+ULONGLONG PaddedBody(bool wave64, ULONGLONG body) {
+  return wave64 ? riffbytes::Pad8(body) : riffbytes::PadEven(body);
+}
+
+bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
+  BYTE bytes[kRiff64HeaderBytes];
+  if (!rifffile::SeekTo(file, at) ||
+      FAILED(rifffile::ReadExact(file, bytes, static_cast<DWORD>(ChunkHeaderBytes(wave64)))))
+    return false;
+  if (wave64) {
+    GUID id = riffbytes::GetGuid(bytes);
+    ULONGLONG stored = riffbytes::Get64(bytes + riffbytes::kGuidBytes);
+    head->format = id == kRiff64GuidFmt;
+    head->data = id == kW64GuidData;
+    head->plausible = stored >= kRiff64HeaderBytes;
+    head->body = head->plausible ? stored - kRiff64HeaderBytes : 0;
+  } else {
+    FOURCC id = riffbytes::Get32(bytes);
+    head->format = id == RiffId("fmt ");
+    head->data = id == RiffId("data");
+    head->plausible = std::all_of(bytes, bytes + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
+    head->body = riffbytes::Get32(bytes + 4);
+  }
+  return true;
+}
+
+// The file's own chunks, walked from the first as the chunk layer walks
+// them, within the file: the first format chunk before the data chunk,
+// and the data chunk. The positions are of the bodies; 0 when not found.
+struct OwnChunks {
+  ULONGLONG format_at = 0;
+  ULONGLONG format_bytes = 0;
+  ULONGLONG audio = 0;
+  ULONGLONG stated = 0;  // the bytes the data chunk claims
+};
+
+OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
+  OwnChunks own;
+  const ULONGLONG header = ChunkHeaderBytes(wave64);
+  ChunkHead head;
+  for (ULONGLONG at = wave64 ? kRiff64DataStart : kRiffDataStart;
+       at <= file_size && file_size - at >= header && ReadChunkHead(file, wave64, at, &head);) {
+    const ULONGLONG body_at = at + header;
+    if (head.data) {
+      own.audio = body_at;
+      own.stated = head.body;
+      break;
+    }
+    if (head.format && !own.format_at) {
+      own.format_at = body_at;
+      own.format_bytes = head.body;
+    }
+    ULONGLONG span = PaddedBody(wave64, head.body);
+    if (span > file_size - body_at) break;
+    at = body_at + span;
+  }
+  return own;
+}
+
+// The block align of the format whose body of `bytes` bytes lies at `at`
+// when it is whole and self-consistent, else 0.
+WORD ConsistentFormatAlign(HANDLE file, ULONGLONG at, ULONGLONG bytes) {
+  if (bytes > kWavMaxFmtBytes) return 0;
+  std::vector<BYTE> body(std::max<ULONGLONG>(bytes, 1));
+  DWORD count = static_cast<DWORD>(bytes);
+  if (!rifffile::SeekTo(file, at) || FAILED(rifffile::ReadExact(file, body.data(), count)) ||
+      !wavefmt::IsConsistentFormat(body.data(), count))
+    return 0;
+  return riffbytes::Get16(body.data() + 12);
+}
+
+// The run of whole chunks that starts at `at`: each with a plausible
+// header, its header and body within the file. *end is where the last
+// body ends, *padded where its padding does; false when no such chunk
+// starts at `at`.
+bool WholeChunksAt(HANDLE file, bool wave64, ULONGLONG at, ULONGLONG file_size, ULONGLONG* end,
+                   ULONGLONG* padded) {
+  const ULONGLONG header = ChunkHeaderBytes(wave64);
+  bool any = false;
+  ChunkHead head;
+  while (at <= file_size && file_size - at >= header && ReadChunkHead(file, wave64, at, &head) &&
+         head.plausible && head.body <= file_size - at - header) {
+    any = true;
+    *end = at + header + head.body;
+    *padded = at + header + PaddedBody(wave64, head.body);
+    at = *padded;
+  }
+  return any;
+}
+
+// Where the form ends by the size its header states.
+ULONGLONG StatedFormEnd(HANDLE file, bool wave64) {
+  BYTE bytes[8] = {};
+  if (!rifffile::SeekTo(file, wave64 ? riffbytes::kGuidBytes : 4) ||
+      FAILED(rifffile::ReadExact(file, bytes, wave64 ? 8 : 4)))
+    return 0;
+  return wave64 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes) + 8ull;
+}
+
+// The data size a repaired header states, and where its form ends.
+struct DataExtent {
+  ULONGLONG data;
+  ULONGLONG form_end;
+};
+
+// A stated data size (the body at `start`) that agrees with what follows
+// it is kept: the file ends with the data (its padding aside), or whole
+// chunks follow it (in a Wave64 file, running to the end of the file:
+// its ids are no text that audio would rarely look like). The form then
+// ends with the last of them, or where it says it ends when that is the
+// end of that chunk or of its padding. A size of 0, one that runs past
+// the end of the file, or one followed by anything else (more audio, when
+// the header was last written part-way through a recording) gives the
+// rest of the file in whole frames, and the form ends with them.
+DataExtent FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
+                   WORD align) {
+  if (stated > 0 && start <= file_size && stated <= file_size - start) {
+    ULONGLONG end = start + stated;
+    ULONGLONG padded = start + PaddedBody(wave64, stated);
+    bool agrees = padded >= file_size;
+    ULONGLONG run_end = 0, run_padded = 0;
+    if (!agrees && WholeChunksAt(file, wave64, padded, file_size, &run_end, &run_padded) &&
+        (!wave64 || run_padded >= file_size)) {
+      agrees = true;
+      end = run_end;
+      padded = run_padded;
+    }
+    if (agrees) {
+      ULONGLONG said = StatedFormEnd(file, wave64);
+      return {stated, said >= end && said <= padded ? said : std::min(padded, file_size)};
+    }
+  }
+  ULONGLONG rest = start < file_size ? file_size - start : 0;
+  rest -= rest % align;
+  return {rest, start + rest};
+}
+
+// The body of the data chunk whose header ends at `start`, as it states it.
+ULONGLONG StatedDataAt(HANDLE file, bool wave64, ULONGLONG start) {
+  ChunkHead head;
+  const ULONGLONG header = ChunkHeaderBytes(wave64);
+  return start >= header && ReadChunkHead(file, wave64, start - header, &head) ? head.body : 0;
+}
+
+// Writes the form's id, size and type for a form that ends at `form_end`.
+HRESULT WriteFormHeader(HANDLE file, bool wave64, ULONGLONG form_end) {
+  if (!rifffile::SeekTo(file, 0)) return RIFF_E_WRITE;
+  if (wave64) return riff64_WriteFileID(file, kRiff64GuidWave, form_end - kRiff64HeaderBytes);
+  if (form_end - 8 > kRiffMaxFormSize) return RIFF_E_TOO_LARGE;
+  return riff_WriteFileID(file, RiffId("WAVE"), static_cast<DWORD>(form_end - 8));
+}
+
+// Rewrites the header of a file whose data chunk (its body at `start`) the
+// walk of its own chunks reached: the form's id, size and type, the data
+// size and, when `wfx` is given, the format over the file's own format
+// chunk at the fixed offset (a body of `body` bytes): 16 bytes into a
+// 16-byte one, else the 18 bytes and zeros to the body's stated end; the
+// chunk keeps its size. Every other byte stays: a format that is whole and
+// self-consistent, and the chunks between it and the data ("LIST", "fact"
+// and the like).
+HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, ULONGLONG body,
+                           ULONGLONG start, const DataExtent& extent) {
+  HRESULT hr = WriteFormHeader(file, wave64, extent.form_end);
+  if (SUCCEEDED(hr) && wfx) {
+    const DWORD format_bytes = body == wavefmt::kPcmBytes ? wavefmt::kPcmBytes : kFmtBytes;
+    std::vector<BYTE> bytes(static_cast<size_t>(body), 0);
+    BYTE format[kFmtBytes];
+    EncodeFormat(*wfx, format);
+    std::memcpy(bytes.data(), format, format_bytes);
+    hr = wave64 ? riff64_WriteChunkHeader(file, kRiff64GuidFmt, body)
+                : riff_WriteChunkHeader(file, RiffId("fmt "), static_cast<DWORD>(body));
+    if (SUCCEEDED(hr)) hr = rifffile::WriteExact(file, bytes.data(), static_cast<DWORD>(body));
+  }
+  if (FAILED(hr)) return hr;
+  if (!rifffile::SeekTo(file, start - ChunkHeaderBytes(wave64))) return RIFF_E_WRITE;
+  return wave64 ? riff64_WriteChunkHeader(file, kW64GuidData, extent.data)
+                : riff_WriteChunkHeader(file, RiffId("data"), static_cast<DWORD>(extent.data));
+}
+
+// The repair of both layouts, `limit` and `file_size` as each function
+// takes them.
+HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULONGLONG limit,
+                     ULONGLONG file_size) {
+  WAVEFORMATEX wfx;
+  WORD extra_bytes = 0;
+  HRESULT hr = ReadRepairedFormat(file, wave64 ? kW64FmtOffset : kWavFmtOffset, defaults, &wfx,
+                                  &extra_bytes);
+  if (FAILED(hr)) return hr;
+  // A file whose own chunks lead, within the limit, past a whole and
+  // self-consistent format chunk to a data chunk is sound but for its
+  // sizes (a recording cut off before they were written): only they are
+  // rewritten. The format rules are for a format that is damaged.
+  const OwnChunks own = WalkOwnChunks(file, wave64, file_size);
+  if (own.audio && own.audio <= limit && own.format_at) {
+    if (WORD align = ConsistentFormatAlign(file, own.format_at, own.format_bytes))
+      return RewriteFoundHeader(file, wave64, nullptr, 0, own.audio,
+                                FitData(file, wave64, own.audio, own.stated, file_size, align));
+  }
+  RepairSearch search = FindRepairSearch(file, wave64, extra_bytes);
+  if (!rifffile::SeekTo(file, search.chunks)) return RIFF_E_READ;
+  const ULONGLONG left = limit > search.chunks ? limit - search.chunks : 0;
+  ULONGLONG start = 0;
+  bool found = true;
+  bool walked;
+  if (wave64) {
+    LONGLONG left64 = static_cast<LONGLONG>(left);
+    walked = SUCCEEDED(riff64_FindChunkHeader(file, kW64GuidData, nullptr, &left64));
+  } else {
+    DWORD left32 = static_cast<DWORD>(std::min<ULONGLONG>(left, 0xFFFFFFFFull));
+    walked = SUCCEEDED(riff_FindChunkHeader(file, RiffId("data"), nullptr, &left32));
+  }
+  if (walked) {
+    start = static_cast<ULONGLONG>(rifffile::Tell(file));
+  } else {
+    BYTE pattern[riffbytes::kGuidBytes];
+    riffbytes::PutGuid(pattern, kW64GuidData);
+    if (!wave64) Put32(pattern, RiffId("data"));
+    hr = ScanForData(file, search.scan, limit, pattern, wave64 ? riffbytes::kGuidBytes : 4,
+                     ChunkHeaderBytes(wave64), &start, &found);
+    if (FAILED(hr)) return hr;
+  }
+  // Writing a header over the first `start` bytes must keep the audio of
+  // the data chunk that the form's own chunks lead to: a file whose data
+  // comes first, or whose repair start lies past its data chunk, would
+  // have audio turned into header.
+  if (own.audio && own.audio < start) return RIFF_E_BAD_SIZE;
+  const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
+  const DataExtent extent = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign);
+  if (walked && search.body)
+    return RewriteFoundHeader(file, wave64, &wfx, search.body, start, extent);
+  // A data chunk found where a 16-byte format's header puts it gets that
+  // header; any other start below the smallest header is refused, the file
+  // as it was.
+  const ULONGLONG short_header = wave64 ? kW64ShortHeaderBytes : kWavShortHeaderBytes;
+  if (found && (start == short_header || start == short_header + ChunkHeaderBytes(wave64))) {
+    if (!rifffile::SeekTo(file, 0)) return RIFF_E_WRITE;
+    hr = wave64 ? WriteW64Header(file, wfx, extent.data, start, wavefmt::kPcmBytes)
+                : WriteWavHeader(file, wfx, static_cast<DWORD>(extent.data),
+                                 static_cast<DWORD>(start), wavefmt::kPcmBytes);
+  } else if (wave64) {
+    hr = WuInsertW64Header(file, &wfx, static_cast<LONGLONG>(extent.data),
+                           static_cast<LONGLONG>(start));
+  } else {
+    if (start > 0xFFFFFFFFull) return RIFF_E_BAD_SIZE;
+    hr = WuInsertWavHeader(file, &wfx, static_cast<DWORD>(extent.data), static_cast<DWORD>(start));
+  }
+  // Chunks kept after the data stay in the form.
+  if (SUCCEEDED(hr) && extent.form_end != start + extent.data)
+    hr = WriteFormHeader(file, wave64, extent.form_end);
+  return hr;
 }
 
 }  // namespace
@@ -524,41 +735,7 @@ HRESULT WuFixTrashedWav(HANDLE file, const WAVEFORMATEX* defaults, DWORD limit) 
   LONGLONG size64 = rifffile::Size(file);
   if (size64 < 0) return RIFF_E_READ;
   DWORD file_size = static_cast<DWORD>(size64);
-  limit = std::min(limit, file_size);
-  WAVEFORMATEX wfx;
-  WORD extra_bytes = 0;
-  HRESULT hr = ReadRepairedFormat(file, kWavFmtOffset, defaults, &wfx, &extra_bytes);
-  if (FAILED(hr)) return hr;
-  RepairSearch search = FindRepairSearch(file, false, extra_bytes);
-  if (!rifffile::SeekTo(file, search.chunks)) return RIFF_E_READ;
-  DWORD left = limit > search.chunks ? limit - static_cast<DWORD>(search.chunks) : 0;
-  ULONGLONG start = 0;
-  bool found = true;
-  if (SUCCEEDED(riff_FindChunkHeader(file, RiffId("data"), nullptr, &left))) {
-    start = static_cast<ULONGLONG>(rifffile::Tell(file));
-    if (search.body) {
-      if (!KeepsWalkedAudio(file, false, start)) return RIFF_E_BAD_SIZE;
-      ULONGLONG data = file_size - start;
-      return RewriteFoundHeader(file, false, wfx, search.body, start, data - data % wfx.nBlockAlign);
-    }
-  } else {
-    static const BYTE kData[4] = {'d', 'a', 't', 'a'};
-    hr = ScanForData(file, search.scan, limit, kData, 4, 8, &start, &found);
-    if (FAILED(hr)) return hr;
-  }
-  if (!KeepsWalkedAudio(file, false, start)) return RIFF_E_BAD_SIZE;
-  ULONGLONG data = start < file_size ? file_size - start : 0;
-  data -= data % wfx.nBlockAlign;
-  // A data chunk found where a 16-byte format's header puts it gets that
-  // header; any other start below the smallest header is refused, the file
-  // as it was.
-  if (found && (start == kWavShortHeaderBytes || start == kWavShortHeaderBytes + 8)) {
-    if (!rifffile::SeekTo(file, 0)) return RIFF_E_WRITE;
-    return WriteWavHeader(file, wfx, static_cast<DWORD>(data), static_cast<DWORD>(start),
-                          wavefmt::kPcmBytes);
-  }
-  if (start > 0xFFFFFFFFull) return RIFF_E_BAD_SIZE;
-  return WuInsertWavHeader(file, &wfx, static_cast<DWORD>(data), static_cast<DWORD>(start));
+  return RepairHeader(file, false, defaults, std::min(limit, file_size), file_size);
 }
 
 HRESULT WuFixTrashedWav(HANDLE file, const _wuwaveformat* defaults, DWORD limit) {
@@ -570,45 +747,9 @@ HRESULT WuFixTrashedW64(HANDLE file, const WAVEFORMATEX* defaults, LONGLONG limi
   PositionKeeper keep(file);
   LONGLONG file_size = rifffile::Size(file);
   if (file_size < 0) return RIFF_E_READ;
-  limit = std::min<LONGLONG>(limit & ~7LL, file_size);
-  if (limit < 0) limit = 0;
-  WAVEFORMATEX wfx;
-  WORD extra_bytes = 0;
-  HRESULT hr = ReadRepairedFormat(file, kW64FmtOffset, defaults, &wfx, &extra_bytes);
-  if (FAILED(hr)) return hr;
-  RepairSearch search = FindRepairSearch(file, true, extra_bytes);
-  if (!rifffile::SeekTo(file, search.chunks)) return RIFF_E_READ;
-  LONGLONG from = static_cast<LONGLONG>(search.chunks);
-  LONGLONG left = limit > from ? limit - from : 0;
-  ULONGLONG start = 0;
-  bool found = true;
-  if (SUCCEEDED(riff64_FindChunkHeader(file, kW64GuidData, nullptr, &left))) {
-    start = static_cast<ULONGLONG>(rifffile::Tell(file));
-    if (search.body) {
-      if (!KeepsWalkedAudio(file, true, start)) return RIFF_E_BAD_SIZE;
-      ULONGLONG data = static_cast<ULONGLONG>(file_size) - start;
-      return RewriteFoundHeader(file, true, wfx, search.body, start, data - data % wfx.nBlockAlign);
-    }
-  } else {
-    BYTE guid[riffbytes::kGuidBytes];
-    riffbytes::PutGuid(guid, kW64GuidData);
-    hr = ScanForData(file, search.scan, static_cast<ULONGLONG>(limit), guid, sizeof guid,
-                     kRiff64HeaderBytes, &start, &found);
-    if (FAILED(hr)) return hr;
-  }
-  if (!KeepsWalkedAudio(file, true, start)) return RIFF_E_BAD_SIZE;
-  ULONGLONG total = static_cast<ULONGLONG>(file_size);
-  ULONGLONG data = start < total ? total - start : 0;
-  data -= data % wfx.nBlockAlign;
-  // A data chunk found where a 16-byte format's header puts it gets that
-  // header; any other start below the smallest header is refused, the file
-  // as it was.
-  if (found &&
-      (start == kW64ShortHeaderBytes || start == kW64ShortHeaderBytes + kRiff64HeaderBytes)) {
-    if (!rifffile::SeekTo(file, 0)) return RIFF_E_WRITE;
-    return WriteW64Header(file, wfx, data, start, wavefmt::kPcmBytes);
-  }
-  return WuInsertW64Header(file, &wfx, static_cast<LONGLONG>(data), static_cast<LONGLONG>(start));
+  limit = std::max<LONGLONG>(std::min<LONGLONG>(limit & ~7LL, file_size), 0);
+  return RepairHeader(file, true, defaults, static_cast<ULONGLONG>(limit),
+                      static_cast<ULONGLONG>(file_size));
 }
 
 HRESULT WuFixTrashedW64(HANDLE file, const _wuwaveformat* defaults, LONGLONG limit) {

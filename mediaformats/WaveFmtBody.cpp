@@ -15,6 +15,12 @@ using riffbytes::Put32;
 
 // The fields after cbSize that an extensible record holds.
 constexpr WORD kExtensibleCbSize = 22;
+// The companded tags.
+constexpr WORD kTagALaw = 6;
+constexpr WORD kTagMuLaw = 7;
+// The rates recorders write (up to 384,000), with room above.
+constexpr DWORD kLowestRate = 2000;
+constexpr DWORD kHighestRate = 768000;
 
 DWORD BodySize(const WAVEFORMATEX& wfx) {
   return wfx.wFormatTag == WAVE_FORMAT_PCM ? kPcmBytes : kPlainBytes + wfx.cbSize;
@@ -66,6 +72,29 @@ void DecodeBody(const BYTE* body, DWORD count, WAVEFORMATEXTENSIBLE* out) {
   out->Samples.wValidBitsPerSample = Get16(bytes + 18);
   out->dwChannelMask = Get32(bytes + 20);
   out->SubFormat = riffbytes::GetGuid(bytes + 24);
+}
+
+bool IsConsistentFormat(const BYTE* body, DWORD count) {
+  if (count < kPcmBytes) return false;
+  WAVEFORMATEXTENSIBLE f;
+  DecodeBody(body, count, &f);
+  if (count != kPcmBytes && (count < kPlainBytes || count != kPlainBytes + f.Format.cbSize))
+    return false;
+  WORD tag = f.Format.wFormatTag;
+  const WORD bits = f.Format.wBitsPerSample;
+  if (tag == WAVE_FORMAT_EXTENSIBLE) {
+    if (count < kExtensibleBytes || f.Samples.wValidBitsPerSample > bits) return false;
+    if (f.SubFormat == KSDATAFORMAT_SUBTYPE_PCM) tag = WAVE_FORMAT_PCM;
+    else if (f.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) tag = WAVE_FORMAT_IEEE_FLOAT;
+    else return false;
+  }
+  bool fits = false;
+  if (tag == WAVE_FORMAT_PCM) fits = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  else if (tag == WAVE_FORMAT_IEEE_FLOAT) fits = bits == 32 || bits == 64;
+  else if (tag == kTagALaw || tag == kTagMuLaw) fits = bits == 8;
+  const WAVEFORMATEX& w = f.Format;
+  return fits && w.nChannels >= 1 && w.nBlockAlign == w.nChannels * (bits / 8) &&
+         w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate;
 }
 
 }  // namespace wavefmt

@@ -15,7 +15,9 @@
 //   writers, the metadata write and update, the owner chunk) leave a file
 //   they fail on as it was, whatever the failure;
 // - the header repair leaves the audio of a well-formed WAV or Wave64 file
-//   as it was;
+//   as it was, and a sound one (plausible chunks, a format as recorders
+//   write it, a data chunk within the limit) keeps its format and its
+//   frame count, byte for byte;
 // - every stream, reference and global block comes back.
 #include <algorithm>
 #include <cstdint>
@@ -101,10 +103,18 @@ bool Consistent(const std::string& f, Form form) {
   return f.size() >= data_end && f.size() <= at;
 }
 
-// The audio of a well-formed WAV or Wave64 file (Consistent, of form type
-// WAVE, a format chunk first): where its data chunk's bytes start and how
-// many the file holds. False for any other file.
-bool AudioOf(const std::string& f, Form form, size_t* at, size_t* bytes) {
+// The chunks of a well-formed WAV or Wave64 file (Consistent, of form type
+// WAVE, a format chunk first, a data chunk).
+struct WaveChunks {
+  size_t fmt_at = 0, fmt_end = 0;        // the format chunk, header included
+  size_t audio_at = 0, audio_bytes = 0;  // the audio, and the bytes of it the file holds
+  uint64_t stated = 0;                   // the bytes the data chunk claims
+  // Every chunk has a WAV id of printable characters, or a Wave64 size
+  // that counts its own header.
+  bool plausible = true;
+};
+
+bool AudioOf(const std::string& f, Form form, WaveChunks* w) {
   static const std::string wave64("wave\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
   static const std::string fmt64("fmt \xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
   static const std::string data64("data\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
@@ -114,17 +124,54 @@ bool AudioOf(const std::string& f, Form form, size_t* at, size_t* bytes) {
   if (f.compare(w64 ? 24 : 8, id, w64 ? wave64 : std::string("WAVE")) != 0 ||
       f.compare(first, id, w64 ? fmt64 : std::string("fmt ")) != 0)
     return false;
+  bool found = false;
   for (size_t pos = first; pos + header <= f.size();) {
     uint64_t data = w64 ? Get(f, pos + 16, 8) : Get(f, pos + 4, 4);
-    if (w64) data = data >= 24 ? data - 24 : 0;
-    if (f.compare(pos, id, w64 ? data64 : std::string("data")) == 0) {
-      *at = pos + header;
-      *bytes = static_cast<size_t>(std::min<uint64_t>(data, f.size() - *at));
-      return true;
+    if (w64) {
+      w->plausible = w->plausible && data >= 24;
+      data = data >= 24 ? data - 24 : 0;
+    } else {
+      for (size_t i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(f[pos + i]);
+        w->plausible = w->plausible && c >= 0x20 && c < 0x7F;
+      }
+    }
+    if (pos == first) {
+      w->fmt_at = pos;
+      w->fmt_end = static_cast<size_t>(std::min<uint64_t>(pos + header + data, f.size()));
+    }
+    if (!found && f.compare(pos, id, w64 ? data64 : std::string("data")) == 0) {
+      found = true;
+      w->audio_at = pos + header;
+      w->stated = data;
+      w->audio_bytes = static_cast<size_t>(std::min<uint64_t>(data, f.size() - w->audio_at));
     }
     pos = static_cast<size_t>((pos + header + data + align - 1) / align * align);
   }
-  return false;
+  return found;
+}
+
+// Whether a format body is whole and self-consistent as recorders write
+// it: a format's size (16, or 18 + cbSize; at most 4,096 bytes); PCM,
+// float, A-law, mu-law, or extensible with a PCM or float sub-format and
+// valid bits within the container; at least one channel; bits the tag
+// takes; the block align of channels and bytes per sample; a rate of
+// 2,000 to 768,000.
+bool RecorderFormat(const std::string& b) {
+  static const std::string base("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+  const size_t n = b.size();
+  if (n < 16 || n > 4096 || (n != 16 && (n < 18 || n != 18 + Get(b, 16, 2)))) return false;
+  uint64_t tag = Get(b, 0, 2);
+  const uint64_t channels = Get(b, 2, 2), rate = Get(b, 4, 4);
+  const uint64_t block = Get(b, 12, 2), bits = Get(b, 14, 2);
+  if (tag == 0xFFFE) {
+    if (n < 40 || Get(b, 18, 2) > bits || b.compare(28, 12, base) != 0) return false;
+    tag = Get(b, 24, 4);
+  }
+  const bool fits = tag == 1   ? bits == 8 || bits == 16 || bits == 24 || bits == 32
+                    : tag == 3 ? bits == 32 || bits == 64
+                               : (tag == 6 || tag == 7) && bits == 8;
+  return fits && channels >= 1 && block == channels * (bits / 8) && rate >= 2000 && rate <= 768000;
 }
 
 // The bytes of the first chunk `id` (RIFF: four characters; RIFF64: the
@@ -456,13 +503,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FAILED(run.hr) && run.all_or_nothing && after != input)
     wufuzz::Fail("a failed write changed the file", path);
   // The header repair on a well-formed file rewrites only its header: the
-  // audio stays where and as it was.
-  if (writer == kHeaders && p % 3 != 0 && SUCCEEDED(run.hr)) {
-    size_t audio_at = 0, audio_bytes = 0;
-    if (AudioOf(input, form, &audio_at, &audio_bytes) &&
-        (after.size() < audio_at + audio_bytes ||
-         after.compare(audio_at, audio_bytes, input, audio_at, audio_bytes) != 0))
+  // audio stays where and as it was. One whose chunks are plausible, whose
+  // format recorders write and whose data chunk claims audio and starts
+  // within the limit is sound: it keeps its format chunk and its frame
+  // count, and so every byte.
+  if (writer == kHeaders && p % 3 != 0) {
+    WaveChunks in;
+    const bool w64 = p % 3 == 2;
+    const size_t header = w64 ? 24 : 8;
+    const bool well_formed = AudioOf(input, form, &in);
+    if (well_formed && SUCCEEDED(run.hr) &&
+        (after.size() < in.audio_at + in.audio_bytes ||
+         after.compare(in.audio_at, in.audio_bytes, input, in.audio_at, in.audio_bytes) != 0))
       wufuzz::Fail("the repair changed the audio of a well-formed file", path);
+    const size_t fmt_bytes = in.fmt_end - in.fmt_at;
+    if (well_formed && form == (w64 ? Form::kRiff64 : Form::kRiff) && in.plausible &&
+        in.stated > 0 && in.audio_at <= std::min<uint64_t>(64u * p, input.size()) &&
+        RecorderFormat(input.substr(in.fmt_at + header, fmt_bytes - header))) {
+      WaveChunks out;
+      const uint64_t block = Get(input, in.fmt_at + header + 12, 2);
+      if (run.hr != S_OK) wufuzz::Fail("the repair refused a sound file", path);
+      if (!AudioOf(after, form, &out) || out.fmt_end != in.fmt_end ||
+          after.compare(in.fmt_at, fmt_bytes, input, in.fmt_at, fmt_bytes) != 0)
+        wufuzz::Fail("the repair changed the format of a sound file", path);
+      if (out.audio_at != in.audio_at || out.stated / block != in.stated / block)
+        wufuzz::Fail("the repair changed the frame count of a sound file", path);
+      if (after != input) wufuzz::Fail("the repair changed a sound file", path);
+    }
   }
   if (run.hr == S_OK) CheckWritten(writer, p, wide, path);
   return 0;

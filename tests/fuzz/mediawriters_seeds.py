@@ -5,7 +5,9 @@
 # lacking its pad byte, with a data chunk that claims too much, unfinished
 # or carrying a bext chunk and a project link; Wave64 twins; an AIFF; a
 # float AIFF-C; a side file, and one holding another media file's owner
-# chunk.
+# chunk. The header repair also gets the files of recorders: 6 channels,
+# extensible float, mu-law, a "JUNK" chunk before the format, tags after
+# the audio, sizes never written, a data size written part-way.
 import os
 import struct
 
@@ -101,6 +103,44 @@ files = {
     "aifc-float": aifc_float(),
 }
 
+FMT6CH24 = struct.pack("<HHIIHH", 1, 6, 48000, 48000 * 18, 18, 24)
+SUB_FLOAT = struct.pack("<IHH", 3, 0, 0x10) + bytes([0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])
+FMTFLOATX = struct.pack("<HHIIHHHHI", 0xFFFE, 2, 44100, 44100 * 8, 8, 32, 22, 32, 3) + SUB_FLOAT
+FMTULAW = struct.pack("<HHIIHHH", 7, 1, 8000, 8000, 1, 8, 0)
+FACT = chunk(b"fact", le32(72))
+SAMPLES = bytes((0x80 | (i * 7 % 127)) for i in range(144))
+INFO = chunk(b"LIST", b"INFO" + chunk(b"INAM", b"Title\0"))
+
+
+def zero_sizes(f, w64=False):
+    at = f.index(G_DATA if w64 else b"data") + (16 if w64 else 4)
+    f = bytearray(f)
+    f[at:at + (8 if w64 else 4)] = bytes(8 if w64 else 4)
+    f[(16 if w64 else 4):(24 if w64 else 8)] = bytes(8 if w64 else 4)
+    return bytes(f)
+
+
+def part_way(f, w64=False):
+    at = f.index(G_DATA if w64 else b"data") + (16 if w64 else 4)
+    return f[:at] + (le64(24 + 48) if w64 else le32(48)) + f[at + (8 if w64 else 4):]
+
+
+recorded = {
+    "wav-6ch24": riff(chunk(b"fmt ", FMT6CH24) + chunk(b"data", SAMPLES)),
+    "wav-float-ext": riff(chunk(b"fmt ", FMTFLOATX) + FACT + chunk(b"data", SAMPLES)),
+    "wav-ulaw": riff(chunk(b"fmt ", FMTULAW) + FACT + chunk(b"data", SAMPLES)),
+    "wav-junk-first": riff(chunk(b"JUNK", bytes(28)) + chunk(b"fmt ", FMT6CH24) + chunk(b"data", SAMPLES)),
+    "wav-tags-after": riff(chunk(b"fmt ", FMT16) + chunk(b"data", SAMPLES) + INFO),
+    "w64-6ch24": w64(chunk64(G_FMT, FMT6CH24) + chunk64(G_DATA, SAMPLES)),
+    "w64-float-ext": w64(chunk64(G_FMT, FMTFLOATX) + chunk64(G_DATA, SAMPLES)),
+}
+for name in list(recorded):
+    wave64 = name.startswith("w64")
+    recorded[name + "-sizes-0"] = zero_sizes(recorded[name], wave64)
+    recorded[name + "-part-way"] = part_way(recorded[name], wave64)
+files.update(recorded)
+files["wav-odd-last-padded-sizes-0"] = zero_sizes(files["wav-odd-last-padded"])
+
 # Each writer over the files it works on, with and without a failing disk.
 uses = {
     "bext": ["wav", "wav-bext-link", "wav-odd-last", "wav-data-claims", "wav-unfinished"],
@@ -129,3 +169,11 @@ for writer, names in uses.items():
             label = f"{writer}-{name}" + ("-full-disk" if limited else "")
             with open(os.path.join(here, label), "wb") as out:
                 out.write(control + files[name])
+# The header repair (data byte 64: WAV, limit 4,096; 65: Wave64, 4,160) over
+# recorders' files and the files above.
+for name, data in files.items():
+    if not name.startswith(("wav", "w64")):
+        continue
+    control = bytes([WRITERS.index("headers"), 65 if name.startswith("w64") else 64, 2])
+    with open(os.path.join(here, "repair-" + name), "wb") as out:
+        out.write(control + data)

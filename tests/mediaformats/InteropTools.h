@@ -1,5 +1,6 @@
-// Tools of the interoperability tests: finding a program on PATH, and
-// what soxi and libsndfile say of a file (rate, channels, frames).
+// Tools of the interoperability tests: finding a program on PATH and
+// running it, what soxi and libsndfile say of a file (rate, channels,
+// frames), and files written by libsndfile.
 #pragma once
 
 #include <stdio.h>
@@ -35,6 +36,9 @@ inline std::string FindTool(const char* name) {
   return "";
 }
 
+// Runs a shell command to its end; true when it exits with 0.
+inline bool RunCommand(const std::string& command) { return system(command.c_str()) == 0; }
+
 // The first line that `command` prints, or empty.
 inline std::string FirstLine(const std::string& command) {
   std::string line;
@@ -66,6 +70,38 @@ inline AudioFacts Sndfile(const std::string& path) {
     sf_close(file);
   }
   return facts;
+}
+
+// Writes `frames` frames of a ramp with libsndfile in `format` (major
+// type | sub-type). A title set after the audio, as a tagger does, goes
+// into a "LIST" chunk after the data.
+inline bool SndfileMake(const std::string& path, int format, int channels, int rate, int frames,
+                        const char* title = nullptr) {
+  SF_INFO info = {};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) return false;
+  std::string samples(static_cast<size_t>(frames) * channels * sizeof(short), '\0');
+  short* ramp = reinterpret_cast<short*>(samples.data());
+  for (int i = 0; i < frames * channels; ++i) ramp[i] = static_cast<short>(i * 37);
+  bool ok = sf_write_short(file, ramp, static_cast<sf_count_t>(frames) * channels) ==
+            static_cast<sf_count_t>(frames) * channels;
+  if (title) ok = ok && sf_set_string(file, SF_STR_TITLE, title) == 0;
+  sf_close(file);
+  return ok;
+}
+
+// The title libsndfile reads from a file, or empty.
+inline std::string SndfileTitle(const std::string& path) {
+  std::string title;
+  SF_INFO info = {};
+  if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) {
+    if (const char* text = sf_get_string(file, SF_STR_TITLE)) title = text;
+    sf_close(file);
+  }
+  return title;
 }
 #endif
 

@@ -393,8 +393,6 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
   std::string trashed = SoundWav(fmt16, "", audio);
   trashed.replace(0, 20, std::string(20, '\x7F'));
   std::string extensible = SoundWav(fmt40, fact, audio);
-  std::string extensible_repaired = extensible;
-  extensible_repaired.replace(20, 40, fmt18 + std::string(22, '\0'));
   struct Case {
     const char* name;
     bool w64;
@@ -405,7 +403,7 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
       {"wav fmt 16", false, SoundWav(fmt16, "", audio), SoundWav(fmt16, "", audio)},
       {"wav fmt 18", false, SoundWav(fmt18, "", audio), SoundWav(fmt18, "", audio)},
       {"wav fmt 16, LIST before data", false, SoundWav(fmt16, list, audio), SoundWav(fmt16, list, audio)},
-      {"wav extensible, fact", false, extensible, extensible_repaired},
+      {"wav extensible, fact", false, extensible, extensible},
       {"wav fmt 16, header trashed", false, trashed, SoundWav(fmt16, "", audio)},
       {"w64 fmt 16", true, SoundW64(fmt16, audio), SoundW64(fmt16, audio)},
       {"w64 fmt 18", true, SoundW64(fmt18, audio), SoundW64(fmt18, audio)},
@@ -444,6 +442,178 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
     EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF),
               RIFF_E_BAD_SIZE);
     EXPECT_EQ(f.Contents(), refused);
+  }
+}
+
+// `bytes` bytes of a pattern that no chunk header reads in.
+std::string Pattern(size_t bytes) {
+  std::string audio(bytes, '\0');
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<char>(0x80 | (i * 7 % 127));
+  return audio;
+}
+
+// The file after the repair (no defaults), or empty when it failed.
+std::string Repaired(const std::string& file, bool w64, ULONGLONG limit = 4096) {
+  TempFile f(file);
+  HRESULT hr = w64 ? WuFixTrashedW64(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
+                                     static_cast<LONGLONG>(limit))
+                   : WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
+                                     static_cast<DWORD>(limit));
+  EXPECT_EQ(hr, S_OK);
+  return SUCCEEDED(hr) ? f.Contents() : std::string();
+}
+
+// A format body: the 16 bytes of every format, then cbSize and what
+// follows it when given.
+std::string FormatBody(WORD tag, WORD channels, DWORD rate, WORD bits, WORD align,
+                       const std::string& extra = "", bool with_cb_size = true) {
+  Bytes b;
+  b.U16(tag).U16(channels).U32(rate).U32(rate * align).U16(align).U16(bits);
+  if (with_cb_size) b.U16(static_cast<unsigned>(extra.size())).Raw(extra);
+  return b.s;
+}
+
+std::string Extensible(const GUID& sub_format, WORD channels, WORD bits, WORD valid_bits) {
+  const WORD align = static_cast<WORD>(channels * bits / 8);
+  return FormatBody(WAVE_FORMAT_EXTENSIBLE, channels, 48000, bits, align,
+                    Bytes().U16(valid_bits).U32(3).Guid(sub_format).s);
+}
+
+// A whole, self-consistent format chunk of the file's own stays byte for
+// byte through the repair of a file cut off before its sizes were
+// written, whatever its channels, tag or rate, also behind another chunk;
+// a damaged one still takes the format rules.
+TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
+  const std::string audio = Pattern(72 * 70);  // whole frames of each format
+  const GUID kMuLawSub = {0x00000007, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  const std::string fact = Bytes().Chunk("fact", Bytes().U32(100).s).s;
+  const std::string six24 = FormatBody(WAVE_FORMAT_PCM, 6, 48000, 24, 18, "", false);
+  const std::string float_ext = Extensible(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 32, 32);
+  const std::string bwf_layout =
+      Bytes().Id("RIFF").U32(0).Id("WAVE").Chunk("JUNK", std::string(28, '\0'))
+          .Chunk("fmt ", six24).Id("data").U32(0).Raw(audio).s;
+  const WAVEFORMATEX kDefault = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+  struct Case {
+    const char* name;
+    bool w64;
+    std::string fmt;
+    const WAVEFORMATEX* rules;  // the format the rules give, null when kept
+  };
+  const WAVEFORMATEX stereo8 = {WAVE_FORMAT_PCM, 2, 48000, 96000, 2, 8, 0};
+  const WAVEFORMATEX stereo48 = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
+  const Case cases[] = {
+      {"6 channels of 24 bits", false, six24, nullptr},
+      {"mu-law", false, FormatBody(7, 1, 8000, 8, 1), nullptr},
+      {"A-law stereo", false, FormatBody(6, 2, 8000, 8, 2), nullptr},
+      {"extensible float stereo", false, float_ext, nullptr},
+      {"extensible, 24 valid bits of 32", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 32, 24), nullptr},
+      {"64-bit float", false, FormatBody(WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 64, 8), nullptr},
+      {"384 kHz", false, FormatBody(WAVE_FORMAT_PCM, 2, 384000, 16, 4, "", false), nullptr},
+      {"w64 6 channels of 24 bits", true, six24, nullptr},
+      {"w64 extensible float stereo", true, float_ext, nullptr},
+      {"rate 1,000 and 6 channels", false, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
+      {"w64 rate 1,000 and 6 channels", true, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
+      {"rate 800,000", false, FormatBody(WAVE_FORMAT_PCM, 2, 800000, 16, 4, "", false), &kDefault},
+      {"no channels", false, FormatBody(WAVE_FORMAT_PCM, 0, 48000, 16, 0, "", false), &stereo48},
+      {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false), &stereo48},
+      {"extensible mu-law", false, Extensible(kMuLawSub, 2, 8, 8), &stereo8},
+      {"valid bits above the container", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 24), &stereo48},
+  };
+  for (const Case& c : cases) {
+    const std::string whole =
+        c.w64 ? SoundW64(c.fmt, audio)
+              : SoundWav(c.fmt, c.fmt.size() > 16 || c.fmt[0] != 1 ? fact : "", audio);
+    const size_t audio_at = whole.size() - audio.size();
+    for (bool zeroed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (zeroed ? ", sizes 0" : ""));
+      std::string after = Repaired(zeroed ? SizesZeroed(whole, c.w64, audio_at) : whole, c.w64);
+      if (!c.rules) {
+        EXPECT_EQ(after, whole);
+        continue;
+      }
+      // The rules' format over the start of the file's own chunk; every
+      // other byte but the sizes as it was.
+      ASSERT_EQ(after.size(), whole.size());
+      const size_t fmt_at = c.w64 ? 64 : 20;
+      EXPECT_EQ(after.substr(fmt_at, 16), Fmt18(*c.rules).substr(0, 16));
+      EXPECT_EQ(after.substr(audio_at), audio);
+      EXPECT_EQ(c.w64 ? rifftest::At64(after, audio_at - 8) : rifftest::At32(after, audio_at - 4),
+                audio.size() + (c.w64 ? 24 : 0));
+    }
+  }
+  // A recorder's layout with a "JUNK" chunk before the format.
+  std::string kept = bwf_layout;
+  kept.replace(4, 4, Bytes().U32(static_cast<uint32_t>(kept.size() - 8)).s);
+  kept.replace(kept.size() - audio.size() - 4, 4, Bytes().U32(static_cast<uint32_t>(audio.size())).s);
+  EXPECT_EQ(Repaired(bwf_layout, false), kept);
+}
+
+// The file with `after` appended inside its form.
+std::string Appended(std::string file, const std::string& after, bool w64) {
+  file += after;
+  if (w64) file.replace(16, 8, Bytes().U64(file.size()).s);
+  else file.replace(4, 4, Bytes().U32(static_cast<uint32_t>(file.size() - 8)).s);
+  return file;
+}
+
+// The file with the data chunk (body at `audio_at`) claiming `bytes`.
+std::string Claiming(std::string file, bool w64, size_t audio_at, uint64_t bytes) {
+  if (w64) file.replace(audio_at - 8, 8, Bytes().U64(bytes + 24).s);
+  else file.replace(audio_at - 4, 4, Bytes().U32(static_cast<uint32_t>(bytes)).s);
+  return file;
+}
+
+// A data size that agrees with what follows it (the end of the file after
+// the pad byte, or a whole chunk) stays, and the chunks after it stay in
+// the form; a size followed by more audio gives the rest of the file.
+TEST(WavRepair, DataSizesThatFitStay) {
+  const std::string audio = Pattern(4000);
+  const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
+  const std::string mono8 = FormatBody(WAVE_FORMAT_PCM, 1, 8000, 8, 1, "", false);
+  const std::string list = Bytes().Chunk("LIST", Bytes().Id("INFO").Chunk("INAM", "Title").s).s;
+  const std::string tagged = Appended(SoundWav(fmt16, "", audio), list, false);
+  const std::string odd = Appended(SoundWav(mono8, "", audio.substr(0, 999)), std::string(1, '\0'), false);
+  const std::string plain = SoundWav(fmt16, "", audio);
+  // A header last written a quarter into the recording, the rest silence
+  // or more audio.
+  std::string silent_tail = plain;
+  silent_tail.replace(44 + 1000, 3000, std::string(3000, '\0'));
+  const std::string w64 = SoundW64(fmt16, audio);
+  const std::string w64_tagged = Appended(w64, Bytes().Chunk64(kRiff64GuidBext, "A note").s, true);
+  // Audio after the stated size whose first bytes read as a small Wave64
+  // chunk (48 bytes) that the file holds, but not as chunks to its end.
+  std::string w64_lookalike = w64;
+  w64_lookalike.replace(104 + 1000 + 16, 8, Bytes().U64(48).s);
+  std::string unsized = tagged;
+  unsized.replace(4, 4, 4, '\0');
+  std::string trashed = tagged;
+  trashed.replace(0, 20, std::string(20, '\x7F'));
+  struct Case {
+    const char* name;
+    bool w64;
+    std::string file;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"LIST after the data", false, tagged, tagged},
+      {"LIST after the data, form size 0", false, unsized, tagged},
+      {"odd 8-bit mono with its pad byte", false, odd, odd},
+      {"odd 8-bit mono, no pad byte", false, odd.substr(0, odd.size() - 1),
+       odd.substr(0, odd.size() - 1)},
+      {"LIST, then bytes of no chunk", false, tagged + "TAG" + std::string(125, 'x'),
+       tagged + "TAG" + std::string(125, 'x')},
+      {"header trashed, LIST after the data", false, trashed, tagged},
+      {"stated part-way, more audio", false, Claiming(plain, false, 44, 1000), plain},
+      {"stated part-way, silence", false, Claiming(silent_tail, false, 44, 1000), silent_tail},
+      {"w64 chunk after the data", true, w64_tagged, w64_tagged},
+      {"w64 stated part-way, more audio", true, Claiming(w64, true, 104, 1000), w64},
+      {"w64 stated part-way, a lookalike chunk", true, Claiming(w64_lookalike, true, 104, 1000),
+       w64_lookalike},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{c.file.size()}})
+      EXPECT_EQ(Repaired(c.file, c.w64, limit), c.expected);
   }
 }
 

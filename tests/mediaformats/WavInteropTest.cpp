@@ -200,8 +200,9 @@ TEST(WavInterop, SetFileWfxKeepsTheRestAndPeersReadIt) {
 }
 
 // Files of sox (the fixtures) and of libsndfile, sound and as a recording
-// that stopped before its sizes were written, keep their audio through the
-// header repair; the stereo ones come out as they were made.
+// that stopped before its sizes were written, come out of the header
+// repair as they were made: 6 channels, float, mu-law and extensible
+// formats included.
 TEST(WavInterop, RepairKeepsPeerAudio) {
   struct Made {
     std::string name;
@@ -211,20 +212,21 @@ TEST(WavInterop, RepairKeepsPeerAudio) {
   for (const char* name : {"stereo16.wav", "stereo16.w64", "surround24.wav", "surround24.w64"})
     files.push_back({name, Fixture(name)});
 #if WU_HAVE_SNDFILE
-  // libsndfile's own WAV and Wave64 of 2,048 stereo frames (8 KB, past the
+  // libsndfile's own files of 2,048 frames (8 KB of 16-bit stereo, past the
   // 4,096-byte limit).
-  for (int major : {SF_FORMAT_WAV, SF_FORMAT_W64}) {
-    std::string path = wutest::MakeTempDir("wavinterop") + (major == SF_FORMAT_WAV ? "/sf.wav" : "/sf.w64");
-    SF_INFO info = {};
-    info.samplerate = 8000;
-    info.channels = 2;
-    info.format = major | SF_FORMAT_PCM_16;
-    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(sf, nullptr);
-    std::vector<short> samples(4096);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>(i * 37);
-    ASSERT_EQ(sf_write_short(sf, samples.data(), static_cast<sf_count_t>(samples.size())), 4096);
-    sf_close(sf);
+  const struct {
+    const char* name;
+    int format;
+    int channels;
+  } made[] = {
+      {"sf.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
+      {"sf.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2},
+      {"sf-float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2},
+      {"sf-ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1},
+  };
+  for (const auto& m : made) {
+    std::string path = wutest::MakeTempDir("wavinterop") + "/" + m.name;
+    ASSERT_TRUE(SndfileMake(path, m.format, m.channels, 8000, 2048)) << m.name;
     files.push_back({path, wutest::ReadBytes(path)});
   }
 #endif
@@ -235,10 +237,16 @@ TEST(WavInterop, RepairKeepsPeerAudio) {
     ULONGLONG frames = 0, offset = 0;
     WAVEFORMATEX* wfx = w64 ? WuGetW64FileWfx(probe.h(), &frames, &offset)
                             : WuGetWavFileWfx(probe.h(), &frames32, &offset32);
-    ASSERT_NE(wfx, nullptr) << made.name;
-    if (!w64) frames = frames32, offset = offset32;
-    const std::string audio = made.bytes.substr(offset, frames * wfx->nBlockAlign);
-    const bool stereo = wfx->nChannels == 2;
+    if (!wfx) {
+      // Our reader takes no companded audio: the data chunk is found here.
+      ASSERT_FALSE(w64) << made.name;
+      size_t data = made.bytes.find("data", 12);
+      ASSERT_NE(data, std::string::npos) << made.name;
+      offset = data + 8;
+      frames = rifftest::At32(made.bytes, data + 4);
+    } else if (!w64) {
+      frames = frames32, offset = offset32;
+    }
     std::free(wfx);
     for (bool zeroed : {false, true}) {
       std::string bytes = made.bytes;
@@ -255,18 +263,49 @@ TEST(WavInterop, RepairKeepsPeerAudio) {
                       : WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
                                         static_cast<DWORD>(limit)),
                   S_OK);
-        std::string after = f.Contents();
-        EXPECT_EQ(after.substr(offset, audio.size()), audio);
-        if (stereo) {
-          EXPECT_EQ(after, made.bytes);
-        }
+        EXPECT_EQ(f.Contents(), made.bytes);
 #if WU_HAVE_SNDFILE
         CloseHandle(f.Release());
-        if (stereo) {
-          EXPECT_EQ(Sndfile(f.path()).frames, static_cast<long long>(frames));
-        }
+        EXPECT_EQ(Sndfile(f.path()).frames, static_cast<long long>(frames));
 #endif
       }
+    }
+  }
+}
+
+// A sound file's data size stays through the repair: libsndfile's tags
+// after the audio stay tags, and the pad byte after an odd number of
+// 8-bit samples from sox stays a pad byte.
+TEST(WavInterop, RepairKeepsADataSizeThatFits) {
+  std::vector<std::string> paths;
+  const std::string folder = wutest::MakeTempDir("wavinterop");
+#if WU_HAVE_SNDFILE
+  paths.push_back(folder + "/tagged.wav");
+  ASSERT_TRUE(SndfileMake(paths.back(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1500, "A title"));
+  ASSERT_EQ(SndfileTitle(paths.back()), "A title");
+#endif
+  std::string sox = FindTool("sox");
+  if (!sox.empty()) {
+    paths.push_back(folder + "/odd8.wav");
+    ASSERT_TRUE(RunCommand("'" + sox + "' -D -n -r 8000 -c 1 -b 8 '" + paths.back() +
+                    "' synth 1001s sine 440 2>/dev/null"));
+    ASSERT_EQ(rifftest::At32(wutest::ReadBytes(paths.back()), 40) % 2, 1u);
+  }
+  if (paths.empty()) GTEST_SKIP() << "neither libsndfile nor sox is at hand";
+  for (const std::string& path : paths) {
+    const std::string made = wutest::ReadBytes(path);
+    for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{made.size()}}) {
+      SCOPED_TRACE(path + ", limit " + std::to_string(limit));
+      TempFile f(made);
+      ASSERT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
+                                static_cast<DWORD>(limit)),
+                S_OK);
+      EXPECT_EQ(f.Contents(), made);
+#if WU_HAVE_SNDFILE
+      CloseHandle(f.Release());
+      EXPECT_EQ(Sndfile(f.path()).frames, Sndfile(path).frames);
+      EXPECT_EQ(SndfileTitle(f.path()), SndfileTitle(path));
+#endif
     }
   }
 }
