@@ -413,6 +413,11 @@ TEST_F(WuarcToolTest, CreationAndExtractionTakeTheSameNames) {
   EXPECT_EQ("data of 1:2/3:4.txt", GetFile(P("out/1:2/3:4.txt")));
   ASSERT_EQ(0, Wuarc("extract a.ach -d flat --flat '9:15 meeting.txt' '*.wav' 12:30.txt", dir).status);
   EXPECT_EQ("12:30.txt|1:30 take.wav|9:15 meeting.txt", TreeOf(P("flat")));
+  // Flat, the last part of "docs\c:notes.txt" is a name in the folder.
+  r = Wuarc("extract a.ach -d flat --flat --overwrite", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_EQ("12:30.txt|1:30 take.wav|3:4.txt|9:15 meeting.txt|c:notes.txt", TreeOf(P("flat")));
+  EXPECT_EQ("data of docs/c:notes.txt", GetFile(P("flat/c:notes.txt")));
 
   // A folder whose name has a ':' second, given with a trailing '/'.
   r = Wuarc("create d.ach -C src 1:2/", dir);
