@@ -363,10 +363,10 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
     if (a == INVALID_FILE_ATTRIBUTES) {
       if (!ArcCanCreate(target.c_str()))
         return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
+    } else if (package && !(a & FILE_ATTRIBUTE_DIRECTORY) && SameContents(target.c_str(), source)) {
+      target.clear();  // nothing to replace, read-only or not
     } else if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
       return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
-    } else if (package && SameContents(target.c_str(), source)) {
-      target.clear();
     } else {
       HRESULT kind = IsArchiveFile(target.c_str());
       if (kind == S_OK)

@@ -648,6 +648,12 @@ TEST_F(WuarcToolTest, APackageOfASplitArchiveReplacesAnEarlierPackagesVolumes) {
   ASSERT_EQ(0, Wuarc("package out/setup.run --stub stub.bin pay.ach", dir).status);
   ASSERT_EQ(0, stat(P("out/pay2.ach").c_str(), &again));
   EXPECT_EQ(first.st_ino, again.st_ino) << "a volume with the same bytes is left as it is";
+  ASSERT_EQ(0, chmod(P("out/pay2.ach").c_str(), 0444));  // also when read-only
+  r = Wuarc("package out/setup.run --stub stub.bin pay.ach", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, stat(P("out/pay2.ach").c_str(), &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
+  ASSERT_EQ(0, chmod(P("out/pay2.ach").c_str(), 0644));
 
   ASSERT_EQ(0, Wuarc("create out/pay3.ach b.txt", dir).status);  // the user's own
   std::string before = Snapshot(P("out"));
