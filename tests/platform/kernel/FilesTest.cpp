@@ -1224,7 +1224,12 @@ TEST(PathMapping, RootsAndSeparators) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, platform::ToLinuxPath(c.input)) << U8(c.input);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\\\srv"));
   EXPECT_EQ(ERROR_BAD_PATHNAME, GetLastError());
+  // Back from Linux: a relative name that starts like a drive stays a
+  // name of the current folder.
   EXPECT_EQ(u"/a/b", platform::FromLinuxPath("/a/b"));
+  EXPECT_EQ(u"./c:tmp", platform::FromLinuxPath("c:tmp"));
+  EXPECT_EQ(u"9:15", platform::FromLinuxPath("9:15"));
+  EXPECT_EQ("./q:/x", platform::ToLinuxPath(platform::FromLinuxPath("q:/x")));
 }
 
 TEST_F(FilesTest, TempPathAndTempFileNames) {
