@@ -322,8 +322,18 @@ TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("notes.txt"), shared + "/out.ach", kOther));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("notes.txt"), shared + "/out.run", kOther));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("mine.ach"), shared + "/mine.ach", kUser));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("own.ach"), shared + "/own.ach", kOther));
   int failed = wutest::RunAsNonRoot(
       [&] {
+        // An archive changed in place is not reached through the link
+        // either.
+        if (Wuarc("create own.ach a.txt", dir).status != 0) return 5;
+        const std::string own = GetFile(P("own.ach"));
+        ToolRun r = Wuarc("comment " + shared + "/own.ach note", dir);
+        if (r.status != 1 || GetFile(P("own.ach")) != own) {
+          fprintf(stderr, "comment\n%s", r.output.c_str());
+          return 6;
+        }
         for (const char* command : {"create %s/out.ach a.txt", "package %s/out.run --stub stub.bin a.txt"}) {
           char line[1024];
           snprintf(line, sizeof line, command, shared.c_str());
@@ -339,7 +349,7 @@ TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
       },
       dir);
   EXPECT_EQ(0, failed);
-  EXPECT_EQ("mine.ach out.ach out.run", Names(shared)) << "nothing is left beside the links";
+  EXPECT_EQ("mine.ach out.ach out.run own.ach", Names(shared)) << "nothing is left beside the links";
 }
 
 // Names the file system takes are rewritten: a ':' inside a name, an
