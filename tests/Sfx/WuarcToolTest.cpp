@@ -4,8 +4,10 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -681,6 +683,69 @@ TEST_F(WuarcToolTest, APackageOfASplitArchiveReplacesAnEarlierPackagesVolumes) {
   ASSERT_EQ(0, release(3).status);
   EXPECT_EQ(0, Wuarc("test out/setup.run", dir).status);
   EXPECT_EQ("pay2.ach pay3.ach pay4.ach setup.run", Names(P("out")));
+}
+
+// The bytes of the files below `folder`, by their sizes alone.
+uintmax_t BytesBelow(const std::string& folder) {
+  uintmax_t total = 0;
+  std::error_code error;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder, error))
+    if (item.is_regular_file(error)) total += item.file_size(error);
+  return total;
+}
+
+// An interrupted command stops at its next block: what it was writing goes,
+// the files stay as they were, and the tool ends by the signal it got.
+TEST_F(WuarcToolTest, AnInterruptedCommandLeavesTheFilesAsTheyWere) {
+  MakeDir("arc");
+  PutFile(P("a.txt"), Text(3000));
+  // A sparse file, read fast and written long enough to be interrupted.
+  PutFile(P("big.bin"), "");
+  ASSERT_EQ(0, truncate(P("big.bin").c_str(), off_t{8} << 30));
+  ASSERT_EQ(0, Wuarc("create arc/d.ach a.txt", dir).status);
+  struct Case {
+    const char* arguments;
+    int signal_number;
+  } cases[] = {
+      {"add arc/d.ach --store big.bin", SIGINT},
+      {"create arc/d.ach --store big.bin", SIGTERM},
+      {"package arc/d.run --stub a.txt --store big.bin", SIGHUP},  // its scratch archive
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string before = Snapshot(P("arc"));
+    const uintmax_t bytes = BytesBelow(P("arc"));
+    const std::string command = std::string("exec ") + WUARC_PROGRAM + " " + c.arguments;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once a megabyte is written, the signal.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended && BytesBelow(P("arc")) < bytes + (1 << 20); ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      usleep(10000);
+    }
+    ASSERT_FALSE(ended) << "ended before it was interrupted";
+    ASSERT_EQ(0, kill(pid, c.signal_number));
+    for (int i = 0; i < 3000 && !ended; ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) usleep(10000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "still running 30 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
+    EXPECT_EQ(before, Snapshot(P("arc")));
+  }
 }
 
 }  // namespace
