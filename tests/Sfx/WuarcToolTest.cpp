@@ -628,6 +628,7 @@ TEST_F(WuarcToolTest, ASplitNeverReplacesAnArchiveOfTheUsersAtAVolumesName) {
   const std::string split = Snapshot(dir);
   r = Wuarc("merge backup.ach", dir);
   EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(P("backup2.ach"))) << r.output;
   EXPECT_EQ(split, Snapshot(dir));
 }
 

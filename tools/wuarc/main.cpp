@@ -131,7 +131,7 @@ const char* ErrorText(HRESULT code) {
     case 0xAAAAAAAE: return "no such file";
     case 0xAAAAAAAF: return "CRC mismatch: the data is damaged";
     case 0xAAAAAAB0: return "no archive, or too few volumes";
-    case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is not replaced)";
+    case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is left as it is)";
     default: return "failure";
   }
 }
