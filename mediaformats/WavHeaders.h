@@ -79,8 +79,8 @@ HRESULT WuInsertW64Header(HANDLE file, const _wuwaveformat* wfx, LONGLONG data_s
 // ---- Repair ---------------------------------------------------------------------------
 // Rebuilds the header of a damaged WAV file. A file whose own chunks
 // lead, within `limit` bytes, past a whole and self-consistent "fmt "
-// chunk (a format's size; PCM, float, A-law, mu-law, or extensible PCM or
-// float; channels, bits and block align that agree; a rate of 2,000 to
+// chunk (a format's size; PCM, float, A-law, mu-law, or extensible with
+// any of these; channels, bits and block align that agree; a rate of 2,000 to
 // 768,000) to a "data" chunk keeps every byte but its sizes. Otherwise the
 // format at offset 20 is made sane (rates outside 2,000..192,000, channels
 // other than 1 or 2 and tags other than 1 or 3 take the defaults: the
