@@ -570,8 +570,10 @@ std::string Claiming(std::string file, bool w64, size_t audio_at, uint64_t bytes
 }
 
 // A data size that agrees with what follows it (the end of the file after
-// the pad byte, or a whole chunk) stays, and the chunks after it stay in
-// the form; a size followed by more audio gives the rest of the file.
+// the pad byte, or whole chunks up to the end of the file or of the form)
+// stays, and the chunks after it stay in the form; a size followed by
+// more audio gives the rest of the file, also when that audio starts with
+// bytes that read as a chunk.
 TEST(WavRepair, DataSizesThatFitStay) {
   const std::string audio = Pattern(4000);
   const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
@@ -590,6 +592,13 @@ TEST(WavRepair, DataSizesThatFitStay) {
   // chunk (48 bytes) that the file holds, but not as chunks to its end.
   std::string w64_lookalike = w64;
   w64_lookalike.replace(104 + 1000 + 16, 8, Bytes().U64(48).s);
+  // A header last written after a quarter of the recording, whose audio
+  // right after that reads as a small chunk ("AB", "CD" and a size of 4)
+  // that the file holds, followed by more audio.
+  std::string false_chunk = SoundWav(fmt16, "", audio);
+  false_chunk.replace(44 + 1000, 8, Bytes().Id("ABCD").U32(4).s);
+  std::string cut_early = Claiming(false_chunk, false, 44, 1000);
+  cut_early.replace(4, 4, Bytes().U32(36 + 1000).s);
   std::string unsized = tagged;
   unsized.replace(4, 4, 4, '\0');
   std::string trashed = tagged;
@@ -611,6 +620,7 @@ TEST(WavRepair, DataSizesThatFitStay) {
       {"header trashed, LIST after the data", false, trashed, tagged},
       {"stated part-way, more audio", false, Claiming(plain, false, 44, 1000), plain},
       {"stated part-way, silence", false, Claiming(silent_tail, false, 44, 1000), silent_tail},
+      {"stated part-way, a lookalike chunk", false, cut_early, false_chunk},
       {"w64 chunk after the data", true, w64_tagged, w64_tagged},
       {"w64 stated part-way, more audio", true, Claiming(w64, true, 104, 1000), w64},
       {"w64 stated part-way, a lookalike chunk", true, Claiming(w64_lookalike, true, 104, 1000),
