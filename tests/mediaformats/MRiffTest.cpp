@@ -206,6 +206,21 @@ TEST(MRiffTest, SearchesAndTheirCounters) {
   EXPECT_EQ(wrapped.Offset(), 0u);
 }
 
+// A "LIST" whose size leaves no room for a list type is skipped whole as
+// a plain chunk, its pad byte included: the list after it is found.
+TEST(MRiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
+  for (const std::string small : {"", "x", "xyz"}) {
+    SCOPED_TRACE(small.size());
+    Bytes body;
+    body.Id("WAVE").Chunk("LIST", small).Chunk("JUNK", "").Chunk("LIST", InfoList()).Chunk("data", "1234");
+    Reader r(Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s);
+    DWORD size = 0;
+    ASSERT_EQ(mriff_FindListChunkFromStart(&r.m, kInfo, &size), S_OK);
+    EXPECT_EQ(size, InfoList().size() - 4);
+    EXPECT_EQ(r.Offset(), 12 + 8 + (small.size() + 1) / 2 * 2 + 8 + 12);
+  }
+}
+
 TEST(MRiffTest, InfoStringsHoldOnlyTheirItem) {
   Reader r(Form());
   struct {

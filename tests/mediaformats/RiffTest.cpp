@@ -151,6 +151,31 @@ TEST(RiffTest, ListEntriesAreCountedAndSoughtWithinTheList) {
   EXPECT_EQ(wrapped.Position(), 24);
 }
 
+// A "LIST" whose size leaves no room for a list type (0 to 3 bytes, an odd
+// one with its pad byte) is skipped whole as a plain chunk: the walk stays
+// in step, so the list after it is found, and its delete cuts exactly that
+// list.
+TEST(RiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
+  for (const std::string small : {"", "x", "xyz"}) {
+    SCOPED_TRACE(small.size());
+    Bytes body;
+    body.Id("WAVE").Chunk("LIST", small).Chunk("JUNK", "").Chunk("LIST", InfoList()).Chunk("data", "1234");
+    const std::string form = Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s;
+    const size_t info_at = 12 + 8 + (small.size() + 1) / 2 * 2 + 8;
+    TempFile file(form);
+    DWORD size = 0;
+    ASSERT_EQ(riff_FindListChunkFromStart(file.h(), kInfo, &size), S_OK);
+    EXPECT_EQ(size, InfoList().size() - 4);
+    EXPECT_EQ(file.Position(), static_cast<LONGLONG>(info_at + 12));
+    DWORD removed = 0;
+    ASSERT_EQ(riff_DeleteChunk(file.h(), kInfo, &removed, TRUE), S_OK);
+    EXPECT_EQ(removed, 8 + InfoList().size());
+    std::string expected = form.substr(0, info_at) + form.substr(info_at + 8 + InfoList().size());
+    expected.replace(4, 4, Bytes().U32(At32(form, 4) - removed).s);
+    EXPECT_EQ(file.Contents(), expected);
+  }
+}
+
 TEST(RiffTest, UpdateRiffSize) {
   const std::string form = Bytes().Id("RIFF").U32(100).Id("WAVE").Zeros(96).Raw("tail").s;
   struct {
