@@ -351,7 +351,8 @@ TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
       },
       dir);
   EXPECT_EQ(0, failed);
-  EXPECT_EQ("mine.ach out.ach out.run own.ach", Names(shared)) << "nothing is left beside the links";
+  EXPECT_EQ("mine.ach out.ach out.run own.ach", Names(shared))
+      << "nothing is left beside the links";
 }
 
 // Names the file system takes are rewritten: a ':' inside a name, an

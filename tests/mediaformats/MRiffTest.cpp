@@ -212,7 +212,11 @@ TEST(MRiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
   for (const std::string small : {"", "x", "xyz"}) {
     SCOPED_TRACE(small.size());
     Bytes body;
-    body.Id("WAVE").Chunk("LIST", small).Chunk("JUNK", "").Chunk("LIST", InfoList()).Chunk("data", "1234");
+    body.Id("WAVE")
+        .Chunk("LIST", small)
+        .Chunk("JUNK", "")
+        .Chunk("LIST", InfoList())
+        .Chunk("data", "1234");
     Reader r(Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s);
     DWORD size = 0;
     ASSERT_EQ(mriff_FindListChunkFromStart(&r.m, kInfo, &size), S_OK);

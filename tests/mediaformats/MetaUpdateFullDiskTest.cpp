@@ -485,7 +485,8 @@ TEST(MetaUpdateFullDisk, WriteAnewKeepsTheSideFileUntilTheMediaWriteStands) {
     const char* fixture;
     bool wave64;
   };
-  const Case cases[] = {{"take 1.wav", "stereo16.wav", false}, {"take 1.w64", "stereo16.w64", true}};
+  const Case cases[] = {{"take 1.wav", "stereo16.wav", false},
+                        {"take 1.w64", "stereo16.w64", true}};
   const DWORD kinds = WUFIO_META_INFO | WUFIO_META_MARKERS | WUFIO_META_SAMPLER;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.media);
@@ -497,8 +498,10 @@ TEST(MetaUpdateFullDisk, WriteAnewKeepsTheSideFileUntilTheMediaWriteStands) {
     EveryKind(&reader, u"side");
     auto write = [&](DWORD media_kinds, DWORD side_kinds) {
       const LPCWSTR path = media.c_str();
-      return c.wave64 ? WuFMMeta64_openAndWriteMetaStream(path, TRUE, 8000, &reader, media_kinds, side_kinds)
-                      : WuFMMeta_openAndWriteMetaStreamEx(path, TRUE, 8000, &reader, media_kinds, side_kinds);
+      return c.wave64 ? WuFMMeta64_openAndWriteMetaStream(path, TRUE, 8000, &reader, media_kinds,
+                                                          side_kinds)
+                      : WuFMMeta_openAndWriteMetaStreamEx(path, TRUE, 8000, &reader, media_kinds,
+                                                          side_kinds);
     };
     ASSERT_EQ(write(0, kinds), S_OK);
     const std::string side_before = folder.Read(side);
@@ -507,7 +510,8 @@ TEST(MetaUpdateFullDisk, WriteAnewKeepsTheSideFileUntilTheMediaWriteStands) {
 
     // A media file the caller may not write.
     ASSERT_EQ(chmod(folder.Full(c.media).c_str(), 0444), 0);
-    const int status = wutest::RunAsNonRoot([&] { return FAILED(write(kinds, 0)) ? 0 : 1; }, folder.dir);
+    const int status =
+        wutest::RunAsNonRoot([&] { return FAILED(write(kinds, 0)) ? 0 : 1; }, folder.dir);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(folder.Read(c.media), media_before);
     EXPECT_EQ(folder.Read(side), side_before);

@@ -159,8 +159,13 @@ TEST(RiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
   for (const std::string small : {"", "x", "xyz"}) {
     SCOPED_TRACE(small.size());
     Bytes body;
-    body.Id("WAVE").Chunk("LIST", small).Chunk("JUNK", "").Chunk("LIST", InfoList()).Chunk("data", "1234");
-    const std::string form = Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s;
+    body.Id("WAVE")
+        .Chunk("LIST", small)
+        .Chunk("JUNK", "")
+        .Chunk("LIST", InfoList())
+        .Chunk("data", "1234");
+    const std::string form =
+        Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s;
     const size_t info_at = 12 + 8 + (small.size() + 1) / 2 * 2 + 8;
     TempFile file(form);
     DWORD size = 0;

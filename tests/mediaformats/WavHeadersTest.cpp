@@ -486,8 +486,10 @@ std::string Extensible(const GUID& sub_format, WORD channels, WORD bits, WORD va
 TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
   const std::string audio = Pattern(72 * 70);  // whole frames of each format
   const GUID kMuLawSub = {0x00000007, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-  const GUID kALawSub = {0x00000006, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-  const GUID kAdpcmSub = {0x00000002, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  const GUID kALawSub = {
+      0x00000006, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  const GUID kAdpcmSub = {
+      0x00000002, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
   const std::string fact = Bytes().Chunk("fact", Bytes().U32(100).s).s;
   const std::string six24 = FormatBody(WAVE_FORMAT_PCM, 6, 48000, 24, 18, "", false);
   const std::string float_ext = Extensible(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 32, 32);
@@ -508,7 +510,8 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       {"mu-law", false, FormatBody(7, 1, 8000, 8, 1), nullptr},
       {"A-law stereo", false, FormatBody(6, 2, 8000, 8, 2), nullptr},
       {"extensible float stereo", false, float_ext, nullptr},
-      {"extensible, 24 valid bits of 32", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 32, 24), nullptr},
+      {"extensible, 24 valid bits of 32", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 32, 24),
+       nullptr},
       {"64-bit float", false, FormatBody(WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 64, 8), nullptr},
       {"384 kHz", false, FormatBody(WAVE_FORMAT_PCM, 2, 384000, 16, 4, "", false), nullptr},
       {"w64 6 channels of 24 bits", true, six24, nullptr},
@@ -516,14 +519,19 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       {"extensible mu-law stereo", false, Extensible(kMuLawSub, 2, 8, 8), nullptr},
       {"extensible A-law mono", false, Extensible(kALawSub, 1, 8, 8), nullptr},
       {"w64 extensible mu-law mono", true, Extensible(kMuLawSub, 1, 8, 8), nullptr},
-      {"rate 1,000 and 6 channels", false, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
-      {"w64 rate 1,000 and 6 channels", true, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
+      {"rate 1,000 and 6 channels", false, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false),
+       &kDefault},
+      {"w64 rate 1,000 and 6 channels", true,
+       FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
       {"rate 800,000", false, FormatBody(WAVE_FORMAT_PCM, 2, 800000, 16, 4, "", false), &kDefault},
       {"no channels", false, FormatBody(WAVE_FORMAT_PCM, 0, 48000, 16, 0, "", false), &stereo48},
-      {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false), &stereo48},
-      {"extensible, a sub-format of no plain samples", false, Extensible(kAdpcmSub, 2, 8, 8), &stereo8},
+      {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false),
+       &stereo48},
+      {"extensible, a sub-format of no plain samples", false, Extensible(kAdpcmSub, 2, 8, 8),
+       &stereo8},
       {"extensible mu-law of 16 bits", false, Extensible(kMuLawSub, 2, 16, 16), &stereo48},
-      {"valid bits above the container", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 24), &stereo48},
+      {"valid bits above the container", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 24),
+       &stereo48},
   };
   for (const Case& c : cases) {
     const std::string whole =

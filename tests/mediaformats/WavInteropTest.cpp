@@ -247,7 +247,8 @@ TEST(WavInterop, RepairKeepsPeerAudio) {
       ASSERT_NE(fmt, std::string::npos) << made.name;
       ASSERT_NE(data, std::string::npos) << made.name;
       offset = data + 8;
-      frames = rifftest::At32(made.bytes, data + 4) / (rifftest::At32(made.bytes, fmt + 20) & 0xFFFF);
+      frames =
+          rifftest::At32(made.bytes, data + 4) / (rifftest::At32(made.bytes, fmt + 20) & 0xFFFF);
     } else if (!w64) {
       frames = frames32, offset = offset32;
     }
