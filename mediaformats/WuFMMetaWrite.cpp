@@ -981,6 +981,18 @@ HRESULT ReplaceInMedia(HANDLE media, bool riff64, IWuReadMeta* reader, DWORD rat
                    nullptr, false, moved);
 }
 
+// Opens the media file and writes `kinds` into it (ReplaceInMedia); S_OK
+// at once when there are none.
+HRESULT WriteMedia(LPCWSTR media_path, bool riff64, IWuReadMeta* reader, DWORD rate, DWORD kinds,
+                   bool clean) {
+  if (!kinds) return S_OK;
+  HANDLE media = OpenExisting(media_path);
+  if (media == INVALID_HANDLE_VALUE) return Translated();
+  HRESULT hr = ReplaceInMedia(media, riff64, reader, rate, kinds, clean);
+  CloseHandle(media);
+  return hr;
+}
+
 }  // namespace
 
 DWORD WuFMMeta_KindsPresent(IWuReadMeta* reader, DWORD mask, BOOL write_mode) {
@@ -1022,13 +1034,7 @@ HRESULT WuFMMeta_openAndWriteMetaStreamEx(LPCWSTR media_path, BOOL fresh, DWORD 
   }
   // With nothing for a side file, the old ones go only once the media file
   // holds the new set: a media write that fails leaves both as they were.
-  HRESULT hr = S_OK;
-  if (media_kinds) {
-    HANDLE media = OpenExisting(media_path);
-    if (media == INVALID_HANDLE_VALUE) return Translated();
-    hr = ReplaceInMedia(media, false, reader, sample_rate, media_kinds, !fresh);
-    CloseHandle(media);
-  }
+  HRESULT hr = WriteMedia(media_path, false, reader, sample_rate, media_kinds, !fresh);
   if (SUCCEEDED(hr) && !side_present) hr = DeleteSideFiles(media_path, std::u16string());
   return hr;
 }
@@ -1129,13 +1135,7 @@ HRESULT WuFMMeta64_openAndWriteMetaStream(LPCWSTR media_path, BOOL fresh, DWORD 
     HRESULT hr = WriteSide(media_path, reader, sample_rate, side_kinds);
     if (FAILED(hr)) return hr;
   }
-  HRESULT hr = S_OK;
-  if (media_kinds) {
-    HANDLE media = OpenExisting(media_path);
-    if (media == INVALID_HANDLE_VALUE) return Translated();
-    hr = ReplaceInMedia(media, true, reader, sample_rate, media_kinds, !fresh);
-    CloseHandle(media);
-  }
+  HRESULT hr = WriteMedia(media_path, true, reader, sample_rate, media_kinds, !fresh);
   const std::u16string side = AppendingName(media_path);
   if (SUCCEEDED(hr) && !side_kinds && WuFMMeta_IsMetaFile(media_path, side.c_str()) &&
       !DeleteFileW(side.c_str()))

@@ -10,6 +10,8 @@
 #include "tests/mediaformats/RiffTestUtil.h"
 
 using rifftest::Bytes;
+using rifftest::FormWithSmallList;
+using rifftest::ListAfterSmall;
 
 namespace {
 
@@ -211,17 +213,11 @@ TEST(MRiffTest, SearchesAndTheirCounters) {
 TEST(MRiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
   for (const std::string small : {"", "x", "xyz"}) {
     SCOPED_TRACE(small.size());
-    Bytes body;
-    body.Id("WAVE")
-        .Chunk("LIST", small)
-        .Chunk("JUNK", "")
-        .Chunk("LIST", InfoList())
-        .Chunk("data", "1234");
-    Reader r(Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s);
+    Reader r(FormWithSmallList(small, InfoList()));
     DWORD size = 0;
     ASSERT_EQ(mriff_FindListChunkFromStart(&r.m, kInfo, &size), S_OK);
     EXPECT_EQ(size, InfoList().size() - 4);
-    EXPECT_EQ(r.Offset(), 12 + 8 + (small.size() + 1) / 2 * 2 + 8 + 12);
+    EXPECT_EQ(r.Offset(), ListAfterSmall(small.size()) + 12);
   }
 }
 

@@ -8,6 +8,8 @@
 
 using rifftest::At32;
 using rifftest::Bytes;
+using rifftest::FormWithSmallList;
+using rifftest::ListAfterSmall;
 using rifftest::TempFile;
 
 namespace {
@@ -158,15 +160,8 @@ TEST(RiffTest, ListEntriesAreCountedAndSoughtWithinTheList) {
 TEST(RiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
   for (const std::string small : {"", "x", "xyz"}) {
     SCOPED_TRACE(small.size());
-    Bytes body;
-    body.Id("WAVE")
-        .Chunk("LIST", small)
-        .Chunk("JUNK", "")
-        .Chunk("LIST", InfoList())
-        .Chunk("data", "1234");
-    const std::string form =
-        Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s;
-    const size_t info_at = 12 + 8 + (small.size() + 1) / 2 * 2 + 8;
+    const std::string form = FormWithSmallList(small, InfoList());
+    const size_t info_at = ListAfterSmall(small.size());
     TempFile file(form);
     DWORD size = 0;
     ASSERT_EQ(riff_FindListChunkFromStart(file.h(), kInfo, &size), S_OK);
