@@ -312,7 +312,11 @@ HRESULT CArchive2::MakeParentFolders(LPCWSTR folder, LPCWSTR relative, bool incl
 HRESULT CArchive2::ExtractFileEntry(const tARCENTRY& entry, LPCWSTR folder, DWORD flags) {
   const tUMENTRYFACTS& f = entry.record.facts;
   LPCWSTR relative = (flags & WUARC_EXTRACT_FLAT) ? ArcFileNamePart(entry.name) : entry.name;
-  if (!IsWholeName(entry) || !ArcIsSafeRelativeName(relative, false))
+  // Flat, the last part of a longer name ("docs\c:notes.txt") followed a
+  // separator in the entry, where ':' is a character of a name: joined
+  // below the folder it follows a separator again, so it is no drive.
+  bool cut = relative != entry.name && platform::StartsWithDrive(relative) && folder && *folder;
+  if (!IsWholeName(entry) || !(cut || ArcIsSafeRelativeName(relative, false)))
     return Fail(WUARC_ERR_INVALID_ARG, entry.name, nullptr, WU_E_BAD_FILE_NAME);
   if (f.method != kUmMethodStored && f.method != kUmMethodDeflate) return E_NOTIMPL;
   WCHAR target[kArchivePathUnits];

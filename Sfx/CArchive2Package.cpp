@@ -363,10 +363,10 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
     if (a == INVALID_FILE_ATTRIBUTES) {
       if (!ArcCanCreate(target.c_str()))
         return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
+    } else if (package && !(a & FILE_ATTRIBUTE_DIRECTORY) && SameContents(target.c_str(), source)) {
+      target.clear();  // nothing to replace, read-only or not
     } else if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
       return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
-    } else if (package && SameContents(target.c_str(), source)) {
-      target.clear();
     } else {
       HRESULT kind = IsArchiveFile(target.c_str());
       if (kind == S_OK)
@@ -516,8 +516,16 @@ HRESULT CArchive2::MergeArchive(DWORD flags) {
     if (__builtin_add_overflow(UmDataOffset(e.record), e.record.facts.storedSize, &end) ||
         end > pos ||
         !ArcReadExact(m_output, m_base + e.record.localOffset, signature, 4) ||
-        UmGet32(signature) != kUmLocalSignature)
-      return Fail(WUARC_ERR_SIGNATURE, u"MergeArchive", e.name, WU_E_BAD_DATA);
+        UmGet32(signature) != kUmLocalSignature) {
+      // The message names a volume file that is an archive of its own, the
+      // usual cause, or else the entry the volumes do not hold.
+      for (DWORD n = 2; n <= m_volumeCount; ++n) {
+        WCHAR volume[kArchivePathUnits];
+        if (VolumePath(n, volume, kArchivePathUnits) && IsArchiveFile(volume) == S_OK)
+          return Fail(WUARC_ERR_ARCHIVE_IN_WAY, u"MergeArchive", volume, WU_E_BAD_DATA);
+      }
+      return Fail(WUARC_ERR_CRC, u"MergeArchive", e.name, WU_E_BAD_DATA);
+    }
   }
   if (FAILED(hr)) return hr;
   DWORD volumes = m_volumeCount;

@@ -68,13 +68,19 @@ HRESULT riff64_FindListChunk(HANDLE file, GUID list_type, ULONGLONG* size, LONGL
     if (HRESULT hr = riff64_FindChunkHeader(file, kRiff64GuidList, &list_size, bytes_left);
         FAILED(hr))
       return hr;
+    if (list_size < kTypeBytes) {
+      // No room for a list type: a plain chunk, skipped whole with its
+      // padding, so that the walk stays on the chunks' headers.
+      riff64counter::Lower(bytes_left, riff64_SkipChunk(file, list_size));
+      continue;
+    }
     // The whole list type must lie in the bounded range.
     if (bytes_left && *bytes_left < static_cast<LONGLONG>(kTypeBytes)) return RIFF_E_NOT_FOUND;
     BYTE bytes[riffbytes::kGuidBytes];
     if (HRESULT hr = rifffile::ReadExact(file, bytes, sizeof bytes); FAILED(hr)) return hr;
     riff64counter::Lower(bytes_left, kTypeBytes);
     if (riffbytes::GetGuid(bytes) == list_type) {
-      if (size) *size = list_size >= kTypeBytes ? list_size - kTypeBytes : 0;
+      if (size) *size = list_size - kTypeBytes;
       return S_OK;
     }
     ULONGLONG rest = riffbytes::Pad8(list_size);

@@ -45,16 +45,23 @@ HRESULT FindList(Io& io, FOURCC list_type, DWORD* size, DWORD* left) {
   for (;;) {
     DWORD list_size = 0;
     if (HRESULT hr = FindChunk(io, kList, &list_size, left); FAILED(hr)) return hr;
+    if (list_size < kTagBytes) {
+      // No room for a list type: a plain chunk, skipped whole, so that the
+      // walk stays on the chunks' headers.
+      ULONGLONG padded = riffbytes::PadEven(list_size);
+      io.Skip(padded);
+      Lower(left, padded);
+      continue;
+    }
     if (left && *left < kTagBytes) return RIFF_E_NOT_FOUND;
     FOURCC type = 0;
     if (HRESULT hr = io.ReadTag(&type); FAILED(hr)) return hr;
     Lower(left, kTagBytes);
     if (type == list_type) {
-      if (size) *size = list_size >= kTagBytes ? list_size - kTagBytes : 0;
+      if (size) *size = list_size - kTagBytes;
       return S_OK;
     }
-    ULONGLONG rest = riffbytes::PadEven(list_size);
-    rest = rest > kTagBytes ? rest - kTagBytes : 0;
+    ULONGLONG rest = riffbytes::PadEven(list_size) - kTagBytes;
     io.Skip(rest);
     Lower(left, rest);
   }

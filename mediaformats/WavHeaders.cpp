@@ -434,25 +434,6 @@ WORD ConsistentFormatAlign(HANDLE file, ULONGLONG at, ULONGLONG bytes) {
   return riffbytes::Get16(body.data() + 12);
 }
 
-// The run of whole chunks that starts at `at`: each with a plausible
-// header, its header and body within the file. *end is where the last
-// body ends, *padded where its padding does; false when no such chunk
-// starts at `at`.
-bool WholeChunksAt(HANDLE file, bool wave64, ULONGLONG at, ULONGLONG file_size, ULONGLONG* end,
-                   ULONGLONG* padded) {
-  const ULONGLONG header = ChunkHeaderBytes(wave64);
-  bool any = false;
-  ChunkHead head;
-  while (at <= file_size && file_size - at >= header && ReadChunkHead(file, wave64, at, &head) &&
-         head.plausible && head.body <= file_size - at - header) {
-    any = true;
-    *end = at + header + head.body;
-    *padded = at + header + PaddedBody(wave64, head.body);
-    at = *padded;
-  }
-  return any;
-}
-
 // Where the form ends by the size its header states.
 ULONGLONG StatedFormEnd(HANDLE file, bool wave64) {
   BYTE bytes[8] = {};
@@ -460,6 +441,34 @@ ULONGLONG StatedFormEnd(HANDLE file, bool wave64) {
       FAILED(rifffile::ReadExact(file, bytes, wave64 ? 8 : 4)))
     return 0;
   return wave64 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes) + 8ull;
+}
+
+// Whether whole chunks that start at `at` close the file: each with a
+// plausible header, its header and body within the file, one after the
+// other up to the end of the file (the last one's padding aside), or else
+// up to where the form says it ends (`said`: what follows lies outside
+// the form, a tag appended to the file say). *end is where the last of
+// them ends, *padded where its padding does. A run that stops anywhere
+// else is no proof: audio may read as a small chunk or two.
+bool ChunksCloseFile(HANDLE file, bool wave64, ULONGLONG at, ULONGLONG file_size, ULONGLONG said,
+                     ULONGLONG* end, ULONGLONG* padded) {
+  const ULONGLONG header = ChunkHeaderBytes(wave64);
+  ULONGLONG form_end = 0, form_padded = 0;
+  ChunkHead head;
+  while (at <= file_size && file_size - at >= header && ReadChunkHead(file, wave64, at, &head) &&
+         head.plausible && head.body <= file_size - at - header) {
+    *end = at + header + head.body;
+    *padded = at + header + PaddedBody(wave64, head.body);
+    if (*padded >= file_size) return true;
+    if (said >= *end && said <= *padded && !form_end) {
+      form_end = *end;
+      form_padded = *padded;
+    }
+    at = *padded;
+  }
+  *end = form_end;
+  *padded = form_padded;
+  return form_end != 0;
 }
 
 // The data size a repaired header states, and where its form ends.
@@ -470,30 +479,27 @@ struct DataExtent {
 
 // A stated data size (the body at `start`) that agrees with what follows
 // it is kept: the file ends with the data (its padding aside), or whole
-// chunks follow it (in a Wave64 file, running to the end of the file:
-// its ids are no text that audio would rarely look like). The form then
-// ends with the last of them, or where it says it ends when that is the
-// end of that chunk or of its padding. A size of 0, one that runs past
-// the end of the file, or one followed by anything else (more audio, when
-// the header was last written part-way through a recording) gives the
-// rest of the file in whole frames, and the form ends with them.
+// chunks follow it up to the end of the file or of the form as stated.
+// The form then ends with the last of them, or where it says it ends when
+// that is the end of that chunk or of its padding. A size of 0, one that
+// runs past the end of the file, or one followed by anything else (more
+// audio, when the header was last written part-way through a recording,
+// even audio whose first bytes read as a chunk) gives the rest of the
+// file in whole frames, and the form ends with them.
 DataExtent FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
                    WORD align) {
   if (stated > 0 && start <= file_size && stated <= file_size - start) {
     ULONGLONG end = start + stated;
     ULONGLONG padded = start + PaddedBody(wave64, stated);
+    const ULONGLONG said = StatedFormEnd(file, wave64);
     bool agrees = padded >= file_size;
     ULONGLONG run_end = 0, run_padded = 0;
-    if (!agrees && WholeChunksAt(file, wave64, padded, file_size, &run_end, &run_padded) &&
-        (!wave64 || run_padded >= file_size)) {
+    if (!agrees && ChunksCloseFile(file, wave64, padded, file_size, said, &run_end, &run_padded)) {
       agrees = true;
       end = run_end;
       padded = run_padded;
     }
-    if (agrees) {
-      ULONGLONG said = StatedFormEnd(file, wave64);
-      return {stated, said >= end && said <= padded ? said : std::min(padded, file_size)};
-    }
+    if (agrees) return {stated, said >= end && said <= padded ? said : std::min(padded, file_size)};
   }
   ULONGLONG rest = start < file_size ? file_size - start : 0;
   rest -= rest % align;

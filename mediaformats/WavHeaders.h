@@ -79,8 +79,8 @@ HRESULT WuInsertW64Header(HANDLE file, const _wuwaveformat* wfx, LONGLONG data_s
 // ---- Repair ---------------------------------------------------------------------------
 // Rebuilds the header of a damaged WAV file. A file whose own chunks
 // lead, within `limit` bytes, past a whole and self-consistent "fmt "
-// chunk (a format's size; PCM, float, A-law, mu-law, or extensible PCM or
-// float; channels, bits and block align that agree; a rate of 2,000 to
+// chunk (a format's size; PCM, float, A-law, mu-law, or extensible with
+// any of these; channels, bits and block align that agree; a rate of 2,000 to
 // 768,000) to a "data" chunk keeps every byte but its sizes. Otherwise the
 // format at offset 20 is made sane (rates outside 2,000..192,000, channels
 // other than 1 or 2 and tags other than 1 or 3 take the defaults: the
@@ -88,11 +88,12 @@ HRESULT WuInsertW64Header(HANDLE file, const _wuwaveformat* wfx, LONGLONG data_s
 // the body of the "data" chunk found within `limit` bytes, else the first
 // "data" a byte scan finds, else the limit. A stated data size stays when
 // what follows agrees (the end of the file, after the pad byte, or whole
-// chunks, which stay in the form); a size of 0, past the end of the file
-// or followed by anything else becomes the rest of the file in whole
-// frames. RIFF_E_READ when the header cannot be read, RIFF_E_NOT_FOUND
-// when the scan reaches the end of the file first, RIFF_E_BAD_SIZE when no
-// header fits before the audio.
+// chunks up to the end of the file or of the form as stated, which stay
+// in the form); a size of 0, past the end of the file or followed by
+// anything else becomes the rest of the file in whole frames. RIFF_E_READ
+// when the header cannot be read, RIFF_E_NOT_FOUND when the scan reaches
+// the end of the file first, RIFF_E_BAD_SIZE when no header fits before
+// the audio.
 HRESULT WuFixTrashedWav(HANDLE file, const WAVEFORMATEX* defaults, DWORD limit);
 HRESULT WuFixTrashedWav(HANDLE file, const _wuwaveformat* defaults, DWORD limit);
 // The same for Wave64: format at 64, search from 88, scan for the data GUID.

@@ -18,6 +18,15 @@ constexpr WORD kExtensibleCbSize = 22;
 // The companded tags.
 constexpr WORD kTagALaw = 6;
 constexpr WORD kTagMuLaw = 7;
+// Their sub-formats in an extensible record: the tag in the first field of
+// the base identifier that the PCM and float ones share.
+constexpr GUID SubFormatOf(WORD tag) {
+  GUID sub = KSDATAFORMAT_SUBTYPE_PCM;
+  sub.Data1 = tag;
+  return sub;
+}
+constexpr GUID kSubtypeALaw = SubFormatOf(kTagALaw);
+constexpr GUID kSubtypeMuLaw = SubFormatOf(kTagMuLaw);
 // The rates recorders write (up to 384,000), with room above.
 constexpr DWORD kLowestRate = 2000;
 constexpr DWORD kHighestRate = 768000;
@@ -86,6 +95,8 @@ bool IsConsistentFormat(const BYTE* body, DWORD count) {
     if (count < kExtensibleBytes || f.Samples.wValidBitsPerSample > bits) return false;
     if (f.SubFormat == KSDATAFORMAT_SUBTYPE_PCM) tag = WAVE_FORMAT_PCM;
     else if (f.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) tag = WAVE_FORMAT_IEEE_FLOAT;
+    else if (f.SubFormat == kSubtypeALaw) tag = kTagALaw;
+    else if (f.SubFormat == kSubtypeMuLaw) tag = kTagMuLaw;
     else return false;
   }
   bool fits = false;

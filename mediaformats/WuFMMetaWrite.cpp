@@ -811,6 +811,17 @@ HRESULT WriteSide(LPCWSTR media_path, IWuReadMeta* reader, DWORD rate, DWORD kin
   return CreateSide(media_path, reader, rate, kinds);
 }
 
+// Deletes the side files of `media_path` under either name but `kept`;
+// another media file's side file under one of them stays.
+HRESULT DeleteSideFiles(LPCWSTR media_path, const std::u16string& kept) {
+  for (int mode : {0, 1}) {
+    std::u16string name = MetaName(media_path, mode);
+    if (name.empty() || name == kept || !WuFMMeta_IsMetaFile(media_path, name.c_str())) continue;
+    if (!DeleteFileW(name.c_str())) return Translated();
+  }
+  return S_OK;
+}
+
 // The kinds that have no writer here: the replacement removes their old
 // chunks and puts nothing in their place.
 constexpr DWORD kUnwritten = WUFIO_META_SLOT4 | WUFIO_META_PICTURES;
@@ -970,6 +981,18 @@ HRESULT ReplaceInMedia(HANDLE media, bool riff64, IWuReadMeta* reader, DWORD rat
                    nullptr, false, moved);
 }
 
+// Opens the media file and writes `kinds` into it (ReplaceInMedia); S_OK
+// at once when there are none.
+HRESULT WriteMedia(LPCWSTR media_path, bool riff64, IWuReadMeta* reader, DWORD rate, DWORD kinds,
+                   bool clean) {
+  if (!kinds) return S_OK;
+  HANDLE media = OpenExisting(media_path);
+  if (media == INVALID_HANDLE_VALUE) return Translated();
+  HRESULT hr = ReplaceInMedia(media, riff64, reader, rate, kinds, clean);
+  CloseHandle(media);
+  return hr;
+}
+
 }  // namespace
 
 DWORD WuFMMeta_KindsPresent(IWuReadMeta* reader, DWORD mask, BOOL write_mode) {
@@ -1002,24 +1025,17 @@ HRESULT WuFMMeta_openAndWriteMetaStreamEx(LPCWSTR media_path, BOOL fresh, DWORD 
                                           DWORD side_kinds) {
   if (!media_path || !reader) return E_INVALIDARG;
   DWORD side_present = WuFMMeta_KindsPresent(reader, side_kinds, TRUE);
-  const std::u16string kept = side_present ? AppendingName(media_path) : std::u16string();
   if (side_present) {
     HRESULT hr = WriteSide(media_path, reader, sample_rate, side_present);
+    // The side file under the other name goes once the new one stands: the
+    // new one is looked for first, and the old would only lie behind it.
+    if (SUCCEEDED(hr)) hr = DeleteSideFiles(media_path, AppendingName(media_path));
     if (FAILED(hr)) return hr;
   }
-  // The other side files of this media file go once the new one stands
-  // (all of them when there is nothing for one); another media file's
-  // side file under the same name stays.
-  for (int mode : {0, 1}) {
-    std::u16string name = MetaName(media_path, mode);
-    if (name.empty() || name == kept || !WuFMMeta_IsMetaFile(media_path, name.c_str())) continue;
-    if (!DeleteFileW(name.c_str())) return Translated();
-  }
-  if (!media_kinds) return S_OK;
-  HANDLE media = OpenExisting(media_path);
-  if (media == INVALID_HANDLE_VALUE) return Translated();
-  HRESULT hr = ReplaceInMedia(media, false, reader, sample_rate, media_kinds, !fresh);
-  CloseHandle(media);
+  // With nothing for a side file, the old ones go only once the media file
+  // holds the new set: a media write that fails leaves both as they were.
+  HRESULT hr = WriteMedia(media_path, false, reader, sample_rate, media_kinds, !fresh);
+  if (SUCCEEDED(hr) && !side_present) hr = DeleteSideFiles(media_path, std::u16string());
   return hr;
 }
 
@@ -1112,19 +1128,18 @@ HRESULT WuFMMeta64_openAndWriteMetaStream(LPCWSTR media_path, BOOL fresh, DWORD 
   if (!media_path || !reader) return E_INVALIDARG;
   media_kinds &= ~(WUFIO_META_AIFF_MARKERS | WUFIO_META_RAW);
   // Only a side file that names this media file is replaced or deleted:
-  // another media file's metadata under the same name survives.
-  std::u16string side = AppendingName(media_path);
+  // another media file's metadata under the same name survives. With no
+  // side kinds the old one goes only once the media file holds the new
+  // set: a media write that fails leaves both as they were.
   if (side_kinds) {
     HRESULT hr = WriteSide(media_path, reader, sample_rate, side_kinds);
     if (FAILED(hr)) return hr;
-  } else if (WuFMMeta_IsMetaFile(media_path, side.c_str()) && !DeleteFileW(side.c_str())) {
-    return Translated();
   }
-  if (!media_kinds) return S_OK;
-  HANDLE media = OpenExisting(media_path);
-  if (media == INVALID_HANDLE_VALUE) return Translated();
-  HRESULT hr = ReplaceInMedia(media, true, reader, sample_rate, media_kinds, !fresh);
-  CloseHandle(media);
+  HRESULT hr = WriteMedia(media_path, true, reader, sample_rate, media_kinds, !fresh);
+  const std::u16string side = AppendingName(media_path);
+  if (SUCCEEDED(hr) && !side_kinds && WuFMMeta_IsMetaFile(media_path, side.c_str()) &&
+      !DeleteFileW(side.c_str()))
+    return Translated();
   return hr;
 }
 

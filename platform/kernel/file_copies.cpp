@@ -21,8 +21,6 @@ std::string RealPathOf(const std::string& path) {
 std::u16string LibraryPathOf(std::string path) {
   if (path.find('\\') != std::string::npos) return std::u16string();
   while (path.size() > 1 && path[0] == '/' && path[1] == '/') path.erase(0, 1);
-  if (path.size() >= 2 && path[1] == ':' && IsLetter(static_cast<unsigned char>(path[0])))
-    path.insert(0, "./");
   return platform::FromLinuxPath(path);
 }
 

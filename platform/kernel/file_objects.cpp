@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include "platform/kernel/final_links.h"
 #include "platform/kernel/files_internal.h"
 
 inline namespace files_internal {
@@ -282,6 +283,16 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     return INVALID_HANDLE_VALUE;
   }
 
+  // A final link in a folder that all users share is followed only as the
+  // system's protection of such folders allows, whatever the machine's own
+  // setting of it; a name there that is no link is opened without following
+  // one that appears meanwhile.
+  bool exact = false;
+  if (!no_follow && platform::MayOpenFollowing(path, &exact) == EACCES) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+
   struct stat st;
   // Without following: a final link is seen as one also when the name ends
   // in a separator.
@@ -320,7 +331,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
       !(access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA)))
     oflags |= O_APPEND;
   if (flags & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
-  if (no_follow) oflags |= O_NOFOLLOW;  // a link planted after the check fails too
+  if (no_follow || exact) oflags |= O_NOFOLLOW;  // a link planted after the check fails too
 
   bool created = false;
   int raw = -1;
@@ -341,7 +352,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     raw = open(path.c_str(), oflags);
     if (raw < 0 && errno == EACCES && kinds == 0) raw = open(path.c_str(), O_PATH | O_CLOEXEC);
     if (raw < 0) {
-      SetLastError(PathError(errno, path));
+      SetLastError(exact && errno == ELOOP ? ERROR_ACCESS_DENIED : PathError(errno, path));
       return INVALID_HANDLE_VALUE;
     }
   }

@@ -180,7 +180,8 @@ namespace platform {
 std::string ToLinuxPath(LPCWSTR path);
 std::string ToLinuxPath(std::u16string_view path);
 
-// The library's form of a Linux path (UTF-16, '/' separators).
+// The library's form of a Linux path (UTF-16, '/' separators); a relative
+// path that starts like a drive gets "./" in front.
 std::u16string FromLinuxPath(const std::string& path);
 
 // The one separator that built paths use.

@@ -16,11 +16,12 @@ constexpr int kMaxLinks = 40;
 // link belongs neither to the caller (the effective user, root as much as
 // any other) nor to the folder's owner; or the errno of a folder that
 // cannot be examined.
+constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+
 int MayFollow(const struct stat& link, const std::string& folder) {
   if (link.st_uid == geteuid()) return 0;
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return errno;
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
   if ((st.st_mode & kShared) != kShared || st.st_uid == link.st_uid) return 0;
   return EACCES;
 }
@@ -122,6 +123,17 @@ int FollowFinalLinks(std::string* path) {
   std::string folder;
   if (int err = SettleFolder(ParentOf(*path), &folder)) return err == ENOTDIR ? ENOENT : err;
   *path = folder == "/" ? "/" + name : folder + "/" + name;
+  return 0;
+}
+
+int MayOpenFollowing(const std::string& path, bool* exact) {
+  *exact = false;
+  std::string name = WithoutTrailingSlashes(path);
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return FollowFinalLinks(&name) == EACCES ? EACCES : 0;
+  struct stat folder;
+  *exact = stat(ParentOf(name).c_str(), &folder) == 0 && (folder.st_mode & kShared) == kShared;
   return 0;
 }
 

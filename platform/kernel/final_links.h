@@ -30,4 +30,11 @@ int ReadLinkText(const std::string& path, std::string* text);
 // errno of a link that cannot be read.
 int FollowFinalLinks(std::string* path);
 
+// Whether an open of `path` that lets the system follow its final links
+// keeps the shared-folder rule: EACCES when a final link of it is one the
+// rule refuses, else 0. *exact is set when the name lies in a shared
+// folder and is no link now: the open must then not follow a link that
+// another user puts there meanwhile.
+int MayOpenFollowing(const std::string& path, bool* exact);
+
 }  // namespace platform

@@ -4,8 +4,10 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -322,8 +324,18 @@ TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("notes.txt"), shared + "/out.ach", kOther));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("notes.txt"), shared + "/out.run", kOther));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("mine.ach"), shared + "/mine.ach", kUser));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("own.ach"), shared + "/own.ach", kOther));
   int failed = wutest::RunAsNonRoot(
       [&] {
+        // An archive changed in place is not reached through the link
+        // either.
+        if (Wuarc("create own.ach a.txt", dir).status != 0) return 5;
+        const std::string own = GetFile(P("own.ach"));
+        ToolRun r = Wuarc("comment " + shared + "/own.ach note", dir);
+        if (r.status != 1 || GetFile(P("own.ach")) != own) {
+          fprintf(stderr, "comment\n%s", r.output.c_str());
+          return 6;
+        }
         for (const char* command : {"create %s/out.ach a.txt", "package %s/out.run --stub stub.bin a.txt"}) {
           char line[1024];
           snprintf(line, sizeof line, command, shared.c_str());
@@ -339,7 +351,8 @@ TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
       },
       dir);
   EXPECT_EQ(0, failed);
-  EXPECT_EQ("mine.ach out.ach out.run", Names(shared)) << "nothing is left beside the links";
+  EXPECT_EQ("mine.ach out.ach out.run own.ach", Names(shared))
+      << "nothing is left beside the links";
 }
 
 // Names the file system takes are rewritten: a ':' inside a name, an
@@ -413,6 +426,11 @@ TEST_F(WuarcToolTest, CreationAndExtractionTakeTheSameNames) {
   EXPECT_EQ("data of 1:2/3:4.txt", GetFile(P("out/1:2/3:4.txt")));
   ASSERT_EQ(0, Wuarc("extract a.ach -d flat --flat '9:15 meeting.txt' '*.wav' 12:30.txt", dir).status);
   EXPECT_EQ("12:30.txt|1:30 take.wav|9:15 meeting.txt", TreeOf(P("flat")));
+  // Flat, the last part of "docs\c:notes.txt" is a name in the folder.
+  r = Wuarc("extract a.ach -d flat --flat --overwrite", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_EQ("12:30.txt|1:30 take.wav|3:4.txt|9:15 meeting.txt|c:notes.txt", TreeOf(P("flat")));
+  EXPECT_EQ("data of docs/c:notes.txt", GetFile(P("flat/c:notes.txt")));
 
   // A folder whose name has a ':' second, given with a trailing '/'.
   r = Wuarc("create d.ach -C src 1:2/", dir);
@@ -611,6 +629,7 @@ TEST_F(WuarcToolTest, ASplitNeverReplacesAnArchiveOfTheUsersAtAVolumesName) {
   const std::string split = Snapshot(dir);
   r = Wuarc("merge backup.ach", dir);
   EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(P("backup2.ach"))) << r.output;
   EXPECT_EQ(split, Snapshot(dir));
 }
 
@@ -643,6 +662,12 @@ TEST_F(WuarcToolTest, APackageOfASplitArchiveReplacesAnEarlierPackagesVolumes) {
   ASSERT_EQ(0, Wuarc("package out/setup.run --stub stub.bin pay.ach", dir).status);
   ASSERT_EQ(0, stat(P("out/pay2.ach").c_str(), &again));
   EXPECT_EQ(first.st_ino, again.st_ino) << "a volume with the same bytes is left as it is";
+  ASSERT_EQ(0, chmod(P("out/pay2.ach").c_str(), 0444));  // also when read-only
+  r = Wuarc("package out/setup.run --stub stub.bin pay.ach", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, stat(P("out/pay2.ach").c_str(), &again));
+  EXPECT_EQ(first.st_ino, again.st_ino);
+  ASSERT_EQ(0, chmod(P("out/pay2.ach").c_str(), 0644));
 
   ASSERT_EQ(0, Wuarc("create out/pay3.ach b.txt", dir).status);  // the user's own
   std::string before = Snapshot(P("out"));
@@ -660,6 +685,69 @@ TEST_F(WuarcToolTest, APackageOfASplitArchiveReplacesAnEarlierPackagesVolumes) {
   ASSERT_EQ(0, release(3).status);
   EXPECT_EQ(0, Wuarc("test out/setup.run", dir).status);
   EXPECT_EQ("pay2.ach pay3.ach pay4.ach setup.run", Names(P("out")));
+}
+
+// The bytes of the files below `folder`, by their sizes alone.
+uintmax_t BytesBelow(const std::string& folder) {
+  uintmax_t total = 0;
+  std::error_code error;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder, error))
+    if (item.is_regular_file(error)) total += item.file_size(error);
+  return total;
+}
+
+// An interrupted command stops at its next block: what it was writing goes,
+// the files stay as they were, and the tool ends by the signal it got.
+TEST_F(WuarcToolTest, AnInterruptedCommandLeavesTheFilesAsTheyWere) {
+  MakeDir("arc");
+  PutFile(P("a.txt"), Text(3000));
+  // A sparse file, read fast and written long enough to be interrupted.
+  PutFile(P("big.bin"), "");
+  ASSERT_EQ(0, truncate(P("big.bin").c_str(), off_t{8} << 30));
+  ASSERT_EQ(0, Wuarc("create arc/d.ach a.txt", dir).status);
+  struct Case {
+    const char* arguments;
+    int signal_number;
+  } cases[] = {
+      {"add arc/d.ach --store big.bin", SIGINT},
+      {"create arc/d.ach --store big.bin", SIGTERM},
+      {"package arc/d.run --stub a.txt --store big.bin", SIGHUP},  // its scratch archive
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string before = Snapshot(P("arc"));
+    const uintmax_t bytes = BytesBelow(P("arc"));
+    const std::string command = std::string("exec ") + WUARC_PROGRAM + " " + c.arguments;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once a megabyte is written, the signal.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended && BytesBelow(P("arc")) < bytes + (1 << 20); ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      usleep(10000);
+    }
+    ASSERT_FALSE(ended) << "ended before it was interrupted";
+    ASSERT_EQ(0, kill(pid, c.signal_number));
+    for (int i = 0; i < 3000 && !ended; ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) usleep(10000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "still running 30 s after the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
+    EXPECT_EQ(before, Snapshot(P("arc")));
+  }
 }
 
 }  // namespace

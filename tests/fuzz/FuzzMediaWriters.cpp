@@ -153,10 +153,10 @@ bool AudioOf(const std::string& f, Form form, WaveChunks* w) {
 
 // Whether a format body is whole and self-consistent as recorders write
 // it: a format's size (16, or 18 + cbSize; at most 4,096 bytes); PCM,
-// float, A-law, mu-law, or extensible with a PCM or float sub-format and
-// valid bits within the container; at least one channel; bits the tag
-// takes; the block align of channels and bytes per sample; a rate of
-// 2,000 to 768,000.
+// float, A-law, mu-law, or extensible with a sub-format of one of these
+// (its bits counting as for that tag) and valid bits within the
+// container; at least one channel; bits the tag takes; the block align
+// of channels and bytes per sample; a rate of 2,000 to 768,000.
 bool RecorderFormat(const std::string& b) {
   static const std::string base("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
   const size_t n = b.size();

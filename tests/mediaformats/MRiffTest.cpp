@@ -10,6 +10,8 @@
 #include "tests/mediaformats/RiffTestUtil.h"
 
 using rifftest::Bytes;
+using rifftest::FormWithSmallList;
+using rifftest::ListAfterSmall;
 
 namespace {
 
@@ -204,6 +206,19 @@ TEST(MRiffTest, SearchesAndTheirCounters) {
   EXPECT_EQ(wrapped.Offset(), 0u);
   EXPECT_EQ(mriff_GetNumListEntries(&wrapped.m, &count, nullptr), RIFF_E_READ);
   EXPECT_EQ(wrapped.Offset(), 0u);
+}
+
+// A "LIST" whose size leaves no room for a list type is skipped whole as
+// a plain chunk, its pad byte included: the list after it is found.
+TEST(MRiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
+  for (const std::string small : {"", "x", "xyz"}) {
+    SCOPED_TRACE(small.size());
+    Reader r(FormWithSmallList(small, InfoList()));
+    DWORD size = 0;
+    ASSERT_EQ(mriff_FindListChunkFromStart(&r.m, kInfo, &size), S_OK);
+    EXPECT_EQ(size, InfoList().size() - 4);
+    EXPECT_EQ(r.Offset(), ListAfterSmall(small.size()) + 12);
+  }
 }
 
 TEST(MRiffTest, InfoStringsHoldOnlyTheirItem) {

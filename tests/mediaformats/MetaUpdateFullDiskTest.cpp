@@ -4,6 +4,7 @@
 // that succeeds leaves the whole new set. The files come from libsndfile,
 // as a user has them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -472,6 +473,56 @@ TEST(MetaUpdateFullDisk, SideFileKeptWhole) {
 #else
   GTEST_SKIP() << "libsndfile was not found when the tests were built";
 #endif
+}
+
+// A write anew into the media file alone: the media file's side file goes
+// only once the media file holds the new set. A write that fails, on a
+// full disk or into a read-only media file, leaves both files byte for
+// byte; the Wave64 writer the same.
+TEST(MetaUpdateFullDisk, WriteAnewKeepsTheSideFileUntilTheMediaWriteStands) {
+  struct Case {
+    const char* media;
+    const char* fixture;
+    bool wave64;
+  };
+  const Case cases[] = {{"take 1.wav", "stereo16.wav", false},
+                        {"take 1.w64", "stereo16.w64", true}};
+  const DWORD kinds = WUFIO_META_INFO | WUFIO_META_MARKERS | WUFIO_META_SAMPLER;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.media);
+    Folder folder;
+    folder.Write(c.media, wutest::ReadBytes(std::string(MEDIAFORMATS_FIXTURES) + "/" + c.fixture));
+    const std::u16string media = folder.Path(c.media);
+    const std::string side = std::string(c.media) + ".wul";
+    TestReadMeta reader;
+    EveryKind(&reader, u"side");
+    auto write = [&](DWORD media_kinds, DWORD side_kinds) {
+      const LPCWSTR path = media.c_str();
+      return c.wave64 ? WuFMMeta64_openAndWriteMetaStream(path, TRUE, 8000, &reader, media_kinds,
+                                                          side_kinds)
+                      : WuFMMeta_openAndWriteMetaStreamEx(path, TRUE, 8000, &reader, media_kinds,
+                                                          side_kinds);
+    };
+    ASSERT_EQ(write(0, kinds), S_OK);
+    const std::string side_before = folder.Read(side);
+    const std::string media_before = folder.Read(c.media);
+    ASSERT_EQ(ChunkIds(side_before)["WUPI"], 1);
+
+    // A media file the caller may not write.
+    ASSERT_EQ(chmod(folder.Full(c.media).c_str(), 0444), 0);
+    const int status =
+        wutest::RunAsNonRoot([&] { return FAILED(write(kinds, 0)) ? 0 : 1; }, folder.dir);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder.Read(c.media), media_before);
+    EXPECT_EQ(folder.Read(side), side_before);
+    ASSERT_EQ(chmod(folder.Full(c.media).c_str(), 0644), 0);
+
+    // A disk that fills part-way: every failed try keeps both.
+    folder.Write(side, side_before);
+    ASSERT_NE(StepLimit(folder, {c.media, side}, [&] { return write(kinds, 0); }), 0u);
+    EXPECT_EQ(GetFileAttributesW(folder.Path(side).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(folder.Read(c.media), media_before);
+  }
 }
 
 TEST(MetaUpdateFullDisk, OwnerChunkIsReplaced) {

@@ -149,6 +149,28 @@ TEST(Riff64Test, SearchesAndTheirCounters) {
   EXPECT_EQ(left, 0);
 }
 
+// A list chunk whose body cannot hold a list type (below 16 bytes) is
+// skipped whole as a plain chunk, its padding included: the list after it
+// is found, the counter lowered by exactly what lies before its entries.
+TEST(Riff64Test, ListsWithNoRoomForATypeAreSkippedWhole) {
+  for (const std::string& small : {std::string(), std::string("abcde"), std::string(15, 't')}) {
+    SCOPED_TRACE(small.size());
+    Bytes body;
+    body.Guid(kRiff64GuidWave).Chunk64(kRiff64GuidList, small).Chunk64(kJunk, "");
+    body.Chunk64(kRiff64GuidList, List()).Chunk64(kData, "0123456789AB");
+    TempFile file(Bytes().Guid(kRiff64GuidRiff).U64(24 + body.size()).Raw(body.s).s);
+    const LONGLONG list_at = 40 + 24 + static_cast<LONGLONG>((small.size() + 7) / 8 * 8) + 24;
+    ULONGLONG size = 0;
+    ASSERT_EQ(riff64_FindListChunkFromStart(file.h(), kInfo, &size), S_OK);
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(file.Position(), list_at + 40);
+    ASSERT_EQ(riff64_SeekDataStart(file.h()), S_OK);
+    LONGLONG left = static_cast<LONGLONG>(body.size()) - 16;
+    ASSERT_EQ(riff64_FindListChunk(file.h(), kInfo, &size, &left), S_OK);
+    EXPECT_EQ(left, static_cast<LONGLONG>(body.size()) - 16 - (list_at + 40 - 40));
+  }
+}
+
 TEST(Riff64Test, SizesOfTheForm) {
   TempFile file(Form());
   file.Seek(100);

@@ -8,6 +8,8 @@
 
 using rifftest::At32;
 using rifftest::Bytes;
+using rifftest::FormWithSmallList;
+using rifftest::ListAfterSmall;
 using rifftest::TempFile;
 
 namespace {
@@ -149,6 +151,29 @@ TEST(RiffTest, ListEntriesAreCountedAndSoughtWithinTheList) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(left, 0u);
   EXPECT_EQ(wrapped.Position(), 24);
+}
+
+// A "LIST" whose size leaves no room for a list type (0 to 3 bytes, an odd
+// one with its pad byte) is skipped whole as a plain chunk: the walk stays
+// in step, so the list after it is found, and its delete cuts exactly that
+// list.
+TEST(RiffTest, ListsWithNoRoomForATypeAreSkippedWhole) {
+  for (const std::string small : {"", "x", "xyz"}) {
+    SCOPED_TRACE(small.size());
+    const std::string form = FormWithSmallList(small, InfoList());
+    const size_t info_at = ListAfterSmall(small.size());
+    TempFile file(form);
+    DWORD size = 0;
+    ASSERT_EQ(riff_FindListChunkFromStart(file.h(), kInfo, &size), S_OK);
+    EXPECT_EQ(size, InfoList().size() - 4);
+    EXPECT_EQ(file.Position(), static_cast<LONGLONG>(info_at + 12));
+    DWORD removed = 0;
+    ASSERT_EQ(riff_DeleteChunk(file.h(), kInfo, &removed, TRUE), S_OK);
+    EXPECT_EQ(removed, 8 + InfoList().size());
+    std::string expected = form.substr(0, info_at) + form.substr(info_at + 8 + InfoList().size());
+    expected.replace(4, 4, Bytes().U32(At32(form, 4) - removed).s);
+    EXPECT_EQ(file.Contents(), expected);
+  }
 }
 
 TEST(RiffTest, UpdateRiffSize) {

@@ -107,4 +107,14 @@ inline uint64_t At64(const std::string& s, size_t offset) {
   return At32(s, offset) | static_cast<uint64_t>(At32(s, offset + 4)) << 32;
 }
 
+// A WAVE form that holds a "LIST" of `small` bytes (too few for a list
+// type), an empty "JUNK", the list `list` and a data chunk; the list
+// starts at ListAfterSmall(small.size()).
+inline std::string FormWithSmallList(const std::string& small, const std::string& list) {
+  Bytes body;
+  body.Id("WAVE").Chunk("LIST", small).Chunk("JUNK", "").Chunk("LIST", list).Chunk("data", "1234");
+  return Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s;
+}
+inline size_t ListAfterSmall(size_t small) { return 12 + 8 + (small + 1) / 2 * 2 + 8; }
+
 }  // namespace rifftest

@@ -486,6 +486,10 @@ std::string Extensible(const GUID& sub_format, WORD channels, WORD bits, WORD va
 TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
   const std::string audio = Pattern(72 * 70);  // whole frames of each format
   const GUID kMuLawSub = {0x00000007, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  const GUID kALawSub = {
+      0x00000006, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  const GUID kAdpcmSub = {
+      0x00000002, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
   const std::string fact = Bytes().Chunk("fact", Bytes().U32(100).s).s;
   const std::string six24 = FormatBody(WAVE_FORMAT_PCM, 6, 48000, 24, 18, "", false);
   const std::string float_ext = Extensible(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 32, 32);
@@ -506,18 +510,28 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       {"mu-law", false, FormatBody(7, 1, 8000, 8, 1), nullptr},
       {"A-law stereo", false, FormatBody(6, 2, 8000, 8, 2), nullptr},
       {"extensible float stereo", false, float_ext, nullptr},
-      {"extensible, 24 valid bits of 32", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 32, 24), nullptr},
+      {"extensible, 24 valid bits of 32", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 32, 24),
+       nullptr},
       {"64-bit float", false, FormatBody(WAVE_FORMAT_IEEE_FLOAT, 1, 96000, 64, 8), nullptr},
       {"384 kHz", false, FormatBody(WAVE_FORMAT_PCM, 2, 384000, 16, 4, "", false), nullptr},
       {"w64 6 channels of 24 bits", true, six24, nullptr},
       {"w64 extensible float stereo", true, float_ext, nullptr},
-      {"rate 1,000 and 6 channels", false, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
-      {"w64 rate 1,000 and 6 channels", true, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
+      {"extensible mu-law stereo", false, Extensible(kMuLawSub, 2, 8, 8), nullptr},
+      {"extensible A-law mono", false, Extensible(kALawSub, 1, 8, 8), nullptr},
+      {"w64 extensible mu-law mono", true, Extensible(kMuLawSub, 1, 8, 8), nullptr},
+      {"rate 1,000 and 6 channels", false, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false),
+       &kDefault},
+      {"w64 rate 1,000 and 6 channels", true,
+       FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
       {"rate 800,000", false, FormatBody(WAVE_FORMAT_PCM, 2, 800000, 16, 4, "", false), &kDefault},
       {"no channels", false, FormatBody(WAVE_FORMAT_PCM, 0, 48000, 16, 0, "", false), &stereo48},
-      {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false), &stereo48},
-      {"extensible mu-law", false, Extensible(kMuLawSub, 2, 8, 8), &stereo8},
-      {"valid bits above the container", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 24), &stereo48},
+      {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false),
+       &stereo48},
+      {"extensible, a sub-format of no plain samples", false, Extensible(kAdpcmSub, 2, 8, 8),
+       &stereo8},
+      {"extensible mu-law of 16 bits", false, Extensible(kMuLawSub, 2, 16, 16), &stereo48},
+      {"valid bits above the container", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 24),
+       &stereo48},
   };
   for (const Case& c : cases) {
     const std::string whole =
@@ -564,8 +578,10 @@ std::string Claiming(std::string file, bool w64, size_t audio_at, uint64_t bytes
 }
 
 // A data size that agrees with what follows it (the end of the file after
-// the pad byte, or a whole chunk) stays, and the chunks after it stay in
-// the form; a size followed by more audio gives the rest of the file.
+// the pad byte, or whole chunks up to the end of the file or of the form)
+// stays, and the chunks after it stay in the form; a size followed by
+// more audio gives the rest of the file, also when that audio starts with
+// bytes that read as a chunk.
 TEST(WavRepair, DataSizesThatFitStay) {
   const std::string audio = Pattern(4000);
   const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
@@ -584,6 +600,13 @@ TEST(WavRepair, DataSizesThatFitStay) {
   // chunk (48 bytes) that the file holds, but not as chunks to its end.
   std::string w64_lookalike = w64;
   w64_lookalike.replace(104 + 1000 + 16, 8, Bytes().U64(48).s);
+  // A header last written after a quarter of the recording, whose audio
+  // right after that reads as a small chunk ("AB", "CD" and a size of 4)
+  // that the file holds, followed by more audio.
+  std::string false_chunk = SoundWav(fmt16, "", audio);
+  false_chunk.replace(44 + 1000, 8, Bytes().Id("ABCD").U32(4).s);
+  std::string cut_early = Claiming(false_chunk, false, 44, 1000);
+  cut_early.replace(4, 4, Bytes().U32(36 + 1000).s);
   std::string unsized = tagged;
   unsized.replace(4, 4, 4, '\0');
   std::string trashed = tagged;
@@ -605,6 +628,7 @@ TEST(WavRepair, DataSizesThatFitStay) {
       {"header trashed, LIST after the data", false, trashed, tagged},
       {"stated part-way, more audio", false, Claiming(plain, false, 44, 1000), plain},
       {"stated part-way, silence", false, Claiming(silent_tail, false, 44, 1000), silent_tail},
+      {"stated part-way, a lookalike chunk", false, cut_early, false_chunk},
       {"w64 chunk after the data", true, w64_tagged, w64_tagged},
       {"w64 stated part-way, more audio", true, Claiming(w64, true, 104, 1000), w64},
       {"w64 stated part-way, a lookalike chunk", true, Claiming(w64_lookalike, true, 104, 1000),

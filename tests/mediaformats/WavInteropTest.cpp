@@ -223,6 +223,8 @@ TEST(WavInterop, RepairKeepsPeerAudio) {
       {"sf.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2},
       {"sf-float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2},
       {"sf-ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1},
+      {"sf-xulaw.wav", SF_FORMAT_WAVEX | SF_FORMAT_ULAW, 1},
+      {"sf-xalaw.wav", SF_FORMAT_WAVEX | SF_FORMAT_ALAW, 2},
   };
   for (const auto& m : made) {
     std::string path = wutest::MakeTempDir("wavinterop") + "/" + m.name;
@@ -238,12 +240,15 @@ TEST(WavInterop, RepairKeepsPeerAudio) {
     WAVEFORMATEX* wfx = w64 ? WuGetW64FileWfx(probe.h(), &frames, &offset)
                             : WuGetWavFileWfx(probe.h(), &frames32, &offset32);
     if (!wfx) {
-      // Our reader takes no companded audio: the data chunk is found here.
+      // Our reader takes no companded audio: the chunks are found here, a
+      // frame being the format's block align.
       ASSERT_FALSE(w64) << made.name;
-      size_t data = made.bytes.find("data", 12);
+      size_t fmt = made.bytes.find("fmt ", 12), data = made.bytes.find("data", 12);
+      ASSERT_NE(fmt, std::string::npos) << made.name;
       ASSERT_NE(data, std::string::npos) << made.name;
       offset = data + 8;
-      frames = rifftest::At32(made.bytes, data + 4);
+      frames =
+          rifftest::At32(made.bytes, data + 4) / (rifftest::At32(made.bytes, fmt + 20) & 0xFFFF);
     } else if (!w64) {
       frames = frames32, offset = offset32;
     }

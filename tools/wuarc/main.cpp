@@ -3,9 +3,11 @@
 // Every archive operation goes through CArchive2; this program only reads
 // the command line, prints listings, progress and errors, and answers the
 // archive's questions.
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,10 +68,37 @@ constexpr const char kUsage[] =
     "\n"
     "Patterns: \"*.*\" matches all; \"*text\" names ending with text; \"text*\"\n"
     "names beginning with it; anything else one exact name (or file name).\n"
-    "Exit status: 0 on success, 1 when an operation failed, 2 on bad usage.\n";
+    "Exit status: 0 on success, 1 when an operation failed, 2 on bad usage.\n"
+    "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
+    "block, leaves the files as they were (an extraction keeps the files it\n"
+    "finished) and ends by that signal.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// Set by an interrupting signal: every archive stops at its next poll and
+// its failure path removes what it was writing.
+std::atomic<bool> g_interrupted{false};
+volatile sig_atomic_t g_signal = 0;
+
+extern "C" void OnInterrupt(int signal_number) {
+  g_signal = signal_number;
+  g_interrupted.store(true);
+}
+
+// Without SA_RESTART, so that a question waiting on the terminal ends too.
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+}
+
+// An archive of this tool: it stops when the tool is interrupted.
+class ToolArchive : public CArchive2 {
+ public:
+  ToolArchive() { SetStopFlag(&g_interrupted); }
+};
 
 std::u16string W(const std::string& s) { return platform::ToUtf16(s); }
 std::string N(const WCHAR* s) { return platform::ToUtf8(s); }
@@ -102,7 +131,7 @@ const char* ErrorText(HRESULT code) {
     case 0xAAAAAAAE: return "no such file";
     case 0xAAAAAAAF: return "CRC mismatch: the data is damaged";
     case 0xAAAAAAB0: return "no archive, or too few volumes";
-    case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is not replaced)";
+    case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is left as it is)";
     default: return "failure";
   }
 }
@@ -278,7 +307,7 @@ bool NeedArgs(const Options& o, size_t min, size_t max, const char* what) {
 int Result(HRESULT hr, ToolProgress& progress, const std::string& what) {
   progress.EndLine();
   if (SUCCEEDED(hr) && progress.errors == 0) return 0;
-  if (progress.errors == 0)
+  if (progress.errors == 0 && g_signal == 0)
     std::fprintf(stderr, "wuarc: %s failed (0x%08X)\n", what.c_str(), static_cast<unsigned>(hr));
   return kExitFailed;
 }
@@ -378,7 +407,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
 int CreateArchive(const std::string& archivePath, const Options& o, size_t first,
                   const std::vector<std::string>& keepOut = {}) {
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(archivePath).c_str(), WUARC_MODE_CREATE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "create");
   for (const std::string& path : keepOut) archive.KeepOutOfArchive(W(path).c_str());
@@ -399,7 +428,7 @@ int CmdCreate(const Options& o) {
 int CmdAdd(const Options& o) {
   if (!NeedArgs(o, 2, SIZE_MAX, "add ARCHIVE PATH...")) return kExitUsage;
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_APPEND, &progress);
   if (FAILED(hr)) return Result(hr, progress, "add");
   // A failed add abandons the work copy unclosed: it goes, and the archive
@@ -413,7 +442,7 @@ int CmdAdd(const Options& o) {
 int CmdDelete(const Options& o) {
   if (!NeedArgs(o, 2, SIZE_MAX, "delete ARCHIVE PATTERN...")) return kExitUsage;
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_DELETE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "delete");
   for (size_t i = 1; i < o.args.size() && SUCCEEDED(hr); ++i)
@@ -440,7 +469,7 @@ std::string FormatTime(const FILETIME& t) {
 int CmdList(const Options& o) {
   if (!NeedArgs(o, 1, 1, "list ARCHIVE")) return kExitUsage;
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_READ, &progress);
   if (FAILED(hr)) return Result(hr, progress, "list");
   LONG count = archive.GetArchiveCount();
@@ -485,7 +514,7 @@ int CmdExtract(const Options& o) {
     return kExitFailed;
   }
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_READ, &progress);
   if (FAILED(hr)) return Result(hr, progress, "extract");
   DWORD flags = (o.flat ? WUARC_EXTRACT_FLAT : 0) |
@@ -514,7 +543,7 @@ int CmdExtract(const Options& o) {
 int CmdTest(const Options& o) {
   if (!NeedArgs(o, 1, 1, "test ARCHIVE")) return kExitUsage;
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_READ, &progress);
   if (FAILED(hr)) return Result(hr, progress, "test");
   LONG count = archive.GetArchiveCount();
@@ -534,7 +563,7 @@ int CmdTest(const Options& o) {
 
 // True when the path names an archive that opens.
 bool IsArchive(const std::string& path) {
-  CArchive2 archive;
+  ToolArchive archive;
   if (archive.Open(W(path).c_str(), WUARC_MODE_READ, nullptr) != S_OK) return false;
   archive.Close();
   return true;
@@ -575,7 +604,7 @@ int CmdPackage(const Options& o) {
     source = temporary;
   }
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(source).c_str(), WUARC_MODE_SEA, &progress);
   if (SUCCEEDED(hr)) hr = archive.CreateSEA(W(o.args[0]).c_str(), W(o.stub).c_str(), 0);
   HRESULT closed = archive.Close();
@@ -600,7 +629,7 @@ int CmdUnpackage(const Options& o) {
     return kExitFailed;
   }
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_READ, &progress);
   if (SUCCEEDED(hr))
     hr = archive.SplitSEA(W(o.args[1]).c_str(),
@@ -629,7 +658,7 @@ int CmdSplit(const Options& o) {
   LONGLONG size = 0;
   if (!ParseSize(o.args[1], &size)) return Usage("bad volume size " + o.args[1]), kExitUsage;
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_VOLUMES, &progress);
   if (FAILED(hr)) return Result(hr, progress, "split");
   if (archive.GetMultiVolumeStatus() > 1) {
@@ -648,7 +677,7 @@ int CmdSplit(const Options& o) {
 int CmdMerge(const Options& o) {
   if (!NeedArgs(o, 1, 1, "merge ARCHIVE")) return kExitUsage;
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_VOLUMES, &progress);
   if (SUCCEEDED(hr)) hr = archive.MergeArchive(0);
   HRESULT closed = archive.Close();
@@ -658,7 +687,7 @@ int CmdMerge(const Options& o) {
 int CmdComment(const Options& o) {
   if (!NeedArgs(o, 1, 2, "comment ARCHIVE [TEXT]")) return kExitUsage;
   ToolProgress progress(o.existing);
-  CArchive2 archive;
+  ToolArchive archive;
   if (o.args.size() == 2)
     return Result(archive.Annotate(W(o.args[0]).c_str(), W(o.args[1]).c_str()), progress,
                   "comment");
@@ -692,8 +721,19 @@ int main(int argc, char** argv) {
                   {"list", CmdList},       {"extract", CmdExtract}, {"test", CmdTest},
                   {"package", CmdPackage}, {"unpackage", CmdUnpackage},
                   {"split", CmdSplit},     {"merge", CmdMerge},     {"comment", CmdComment}};
-  for (const auto& c : commands)
-    if (command == c.name) return c.run(o);
+  CatchInterrupts();
+  for (const auto& c : commands) {
+    if (command != c.name) continue;
+    int status = c.run(o);
+    // A command that an interruption stopped ends by that signal, once its
+    // files are as they were.
+    if (status != 0 && g_signal != 0) {
+      std::fputs("wuarc: interrupted\n", stderr);
+      signal(g_signal, SIG_DFL);
+      raise(g_signal);
+    }
+    return status;
+  }
   Usage("unknown command " + command);
   return kExitUsage;
 }

@@ -1013,6 +1013,16 @@ TEST_F(FilesTest, LinksOthersLeftInSharedFoldersAreNotFollowed) {
                      GetLastError());
         ++failed;
       }
+      // An open in place, which the system follows, keeps the same rule.
+      HANDLE h = CreateFileW(Path(c.name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if ((h != INVALID_HANDLE_VALUE) != c.b_follows ||
+          (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_ACCESS_DENIED)) {
+        std::fprintf(stderr, "B opened %s: %d %u\n", c.name, h != INVALID_HANDLE_VALUE,
+                     GetLastError());
+        ++failed;
+      }
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
     // Refused writes change nothing and leave nothing; B's own link and
     // A's in an ordinary folder are written through.
@@ -1042,6 +1052,12 @@ TEST_F(FilesTest, LinksOthersLeftInSharedFoldersAreNotFollowed) {
     EXPECT_EQ(c.root_follows, platform::GetReplacedFileName(Path(c.name).c_str(), &file) != FALSE);
     if (c.root_follows)
       EXPECT_EQ(notes, U8(file));
+    else
+      EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+    HANDLE h = CreateFileW(Path(c.name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(c.root_follows, h != INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     else
       EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
   }
@@ -1224,7 +1240,12 @@ TEST(PathMapping, RootsAndSeparators) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, platform::ToLinuxPath(c.input)) << U8(c.input);
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\\\srv"));
   EXPECT_EQ(ERROR_BAD_PATHNAME, GetLastError());
+  // Back from Linux: a relative name that starts like a drive stays a
+  // name of the current folder.
   EXPECT_EQ(u"/a/b", platform::FromLinuxPath("/a/b"));
+  EXPECT_EQ(u"./c:tmp", platform::FromLinuxPath("c:tmp"));
+  EXPECT_EQ(u"9:15", platform::FromLinuxPath("9:15"));
+  EXPECT_EQ("q:/x", platform::ToLinuxPath(platform::FromLinuxPath("q:/x")));
 }
 
 TEST_F(FilesTest, TempPathAndTempFileNames) {
