@@ -317,9 +317,12 @@ RepairSearch FindRepairSearch(HANDLE file, bool wave64, WORD extra_bytes) {
 
 // Scans the file from `from` for `pattern` in blocks, each next block
 // starting the pattern's length before the end of the last. *start = the hit
-// + `skip` (*hit set), or `limit` when a block reaches the limit without a
-// hit. A hit whose header (`skip` bytes) the file does not hold whole is no
-// chunk: the header written for it would run past the end of the file.
+// + `skip` (*hit set), or `limit` when a block reaches a limit that lies
+// before the end of the file without a hit. A scan that reaches the end of
+// the file finds nothing (RIFF_E_NOT_FOUND): a header as long as the file
+// would keep no byte of it. A hit whose header (`skip` bytes) the file does
+// not hold whole is no chunk: the header written for it would run past the
+// end of the file.
 HRESULT ScanForData(HANDLE file, ULONGLONG from, ULONGLONG limit, const BYTE* pattern,
                     DWORD length, ULONGLONG skip, ULONGLONG* start, bool* hit) {
   *hit = false;
@@ -339,11 +342,11 @@ HRESULT ScanForData(HANDLE file, ULONGLONG from, ULONGLONG limit, const BYTE* pa
         return S_OK;
       }
     }
-    if (at + got >= limit) {
+    if (at + got >= limit && limit < static_cast<ULONGLONG>(size)) {
       *start = limit;
       return S_OK;
     }
-    if (got < kScanBlock) return RIFF_E_NOT_FOUND;
+    if (at + got >= static_cast<ULONGLONG>(size) || got < kScanBlock) return RIFF_E_NOT_FOUND;
     at += got - length;
   }
 }
@@ -387,6 +390,18 @@ bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
     head->body = riffbytes::Get32(bytes + 4);
   }
   return true;
+}
+
+// Whether the file starts as a WAVE form of the layout: "RIFF" and
+// "WAVE", or the Wave64 riff and wave identifiers.
+bool IsFormOf(HANDLE file, bool wave64) {
+  BYTE bytes[kRiff64DataStart];
+  const DWORD count = wave64 ? kRiff64DataStart : kRiffDataStart;
+  if (!rifffile::SeekTo(file, 0) || FAILED(rifffile::ReadExact(file, bytes, count))) return false;
+  if (wave64)
+    return riffbytes::GetGuid(bytes) == kRiff64GuidRiff &&
+           riffbytes::GetGuid(bytes + riffbytes::kGuidBytes + 8) == kRiff64GuidWave;
+  return riffbytes::Get32(bytes) == RiffId("RIFF") && riffbytes::Get32(bytes + 8) == RiffId("WAVE");
 }
 
 // The file's own chunks, walked from the first as the chunk layer walks
@@ -567,6 +582,12 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
       return RewriteFoundHeader(file, wave64, nullptr, 0, own.audio,
                                 FitData(file, wave64, own.audio, own.stated, file_size, align));
   }
+  // A form of the other layout whose own chunks lead to its data (a WAV
+  // file handed to the Wave64 repair, or the reverse) is no file of this
+  // one: a header of this layout would take its header, and perhaps its
+  // audio, for the other's. Refused, the file as it was.
+  if (IsFormOf(file, !wave64) && WalkOwnChunks(file, !wave64, file_size).audio)
+    return RIFF_E_BAD_SIZE;
   RepairSearch search = FindRepairSearch(file, wave64, extra_bytes);
   if (!rifffile::SeekTo(file, search.chunks)) return RIFF_E_READ;
   const ULONGLONG left = limit > search.chunks ? limit - search.chunks : 0;
@@ -588,6 +609,9 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     if (!wave64) Put32(pattern, RiffId("data"));
     hr = ScanForData(file, search.scan, limit, pattern, wave64 ? riffbytes::kGuidBytes : 4,
                      ChunkHeaderBytes(wave64), &start, &found);
+    // A data chunk of the form's own that the scan cannot reach lies where
+    // no header fits before it.
+    if (hr == RIFF_E_NOT_FOUND && own.audio) return RIFF_E_BAD_SIZE;
     if (FAILED(hr)) return hr;
   }
   // Writing a header over the first `start` bytes must keep the audio of

@@ -92,8 +92,10 @@ HRESULT WuInsertW64Header(HANDLE file, const _wuwaveformat* wfx, LONGLONG data_s
 // in the form); a size of 0, past the end of the file or followed by
 // anything else becomes the rest of the file in whole frames. RIFF_E_READ
 // when the header cannot be read, RIFF_E_NOT_FOUND when the scan reaches
-// the end of the file first, RIFF_E_BAD_SIZE when no header fits before
-// the audio.
+// the end of the file first (the limit then lies at or past it),
+// RIFF_E_BAD_SIZE when no header fits before the audio or the file is a
+// sound form of the other layout (a Wave64 file here, a WAV file to the
+// Wave64 repair); the file is then as it was.
 HRESULT WuFixTrashedWav(HANDLE file, const WAVEFORMATEX* defaults, DWORD limit);
 HRESULT WuFixTrashedWav(HANDLE file, const _wuwaveformat* defaults, DWORD limit);
 // The same for Wave64: format at 64, search from 88, scan for the data GUID.

@@ -311,22 +311,26 @@ TEST(WavRepair, RebuildsHeaders) {
     EXPECT_EQ(out.substr(0, 38), WavHeader(kStereo48, 32, 4102).substr(0, 38));
     EXPECT_EQ(out.substr(4094, 8), Bytes().Id("data").U32(32).s);
   }
-  // The end of the file before the limit without "data".
-  {
-    TempFile f(Damaged(Fmt18(kStereo48), std::string(5000, 'q')));
-    EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF), S_OK);
-    TempFile short_file(std::string(30, 'q'));
-    EXPECT_EQ(WuFixTrashedWav(short_file.h(), static_cast<const WAVEFORMATEX*>(nullptr), 100), RIFF_E_READ);
-  }
-  // "data" in the last bytes of the file, without room for its size: no
-  // chunk, so the header does not run past the end of the file.
-  {
-    std::string damaged = Damaged(Fmt18(kStereo48), std::string(60, 'q') + "data");
+  // The end of the file before the limit without "data": nothing found,
+  // and the file stays (a header as long as the file would keep no byte of
+  // it). So also with "data" in the last bytes of the file, without room
+  // for its size: no chunk. The limit itself lies before the end.
+  for (const std::string& rest : {std::string(5000, 'q'), std::string(60, 'q') + "data"}) {
+    const std::string damaged = Damaged(Fmt18(kStereo48), rest);
+    for (DWORD limit : {0xFFFFFFFFu, static_cast<DWORD>(damaged.size())}) {
+      TempFile f(damaged);
+      EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), limit),
+                RIFF_E_NOT_FOUND);
+      EXPECT_TRUE(f.Contents() == damaged);
+    }
     TempFile f(damaged);
-    ASSERT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF), S_OK);
-    EXPECT_EQ(f.Contents().size(), damaged.size());
-    EXPECT_EQ(f.Contents().substr(0, 38), WavHeader(kStereo48, 0, damaged.size()).substr(0, 38));
+    ASSERT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 100), S_OK);
+    const DWORD frames = static_cast<DWORD>(damaged.size() - 100) / 4 * 4;
+    EXPECT_EQ(f.Contents().substr(0, 100), WavHeader(kStereo48, frames, 100));
   }
+  TempFile short_file(std::string(30, 'q'));
+  EXPECT_EQ(WuFixTrashedWav(short_file.h(), static_cast<const WAVEFORMATEX*>(nullptr), 100),
+            RIFF_E_READ);
 }
 
 TEST(WavRepair, Wave64Twin) {
@@ -442,6 +446,22 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
     EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF),
               RIFF_E_BAD_SIZE);
     EXPECT_EQ(f.Contents(), refused);
+  }
+  // So is a sound file handed to the other layout's repair, whatever the
+  // limit: a WAV file to the Wave64 repair, a Wave64 file (whose data
+  // identifier starts with "data") to the WAV repair.
+  for (bool w64 : {false, true}) {
+    const std::string file = w64 ? SoundW64(fmt16, audio) : SoundWav(fmt16, list, audio);
+    for (ULONGLONG limit : {ULONGLONG{128}, ULONGLONG{file.size()}}) {
+      SCOPED_TRACE(std::string(w64 ? "w64" : "wav") + ", limit " + std::to_string(limit));
+      TempFile f(file);
+      EXPECT_EQ(w64 ? WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
+                                      static_cast<DWORD>(limit))
+                    : WuFixTrashedW64(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
+                                      static_cast<LONGLONG>(limit)),
+                RIFF_E_BAD_SIZE);
+      EXPECT_TRUE(f.Contents() == file);
+    }
   }
 }
 
