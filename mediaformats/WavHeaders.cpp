@@ -392,16 +392,16 @@ bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
   return true;
 }
 
-// Whether the file starts as a WAVE form of the layout: "RIFF" and
-// "WAVE", or the Wave64 riff and wave identifiers.
+// Whether the file starts as a WAVE form of the layout (its file id, as
+// the chunk layer reads it).
 bool IsFormOf(HANDLE file, bool wave64) {
-  BYTE bytes[kRiff64DataStart];
-  const DWORD count = wave64 ? kRiff64DataStart : kRiffDataStart;
-  if (!rifffile::SeekTo(file, 0) || FAILED(rifffile::ReadExact(file, bytes, count))) return false;
-  if (wave64)
-    return riffbytes::GetGuid(bytes) == kRiff64GuidRiff &&
-           riffbytes::GetGuid(bytes + riffbytes::kGuidBytes + 8) == kRiff64GuidWave;
-  return riffbytes::Get32(bytes) == RiffId("RIFF") && riffbytes::Get32(bytes + 8) == RiffId("WAVE");
+  if (!rifffile::SeekTo(file, 0)) return false;
+  if (wave64) {
+    GUID type = {};
+    return SUCCEEDED(riff64_ReadFileID(file, nullptr, &type)) && type == kRiff64GuidWave;
+  }
+  FOURCC type = 0;
+  return SUCCEEDED(riff_ReadFileID(file, nullptr, &type)) && type == RiffId("WAVE");
 }
 
 // The file's own chunks, walked from the first as the chunk layer walks

@@ -270,9 +270,9 @@ std::u16string FromLinuxPath(const std::string& path) {
   // A relative Linux path that starts like a drive ("c:notes", "q:") names
   // a file of the current folder: "./" keeps the path mapping from reading
   // a drive there.
-  if (path.size() >= 2 && path[1] == ':' && IsLetter(static_cast<unsigned char>(path[0])))
-    return ToUtf16("./" + path);
-  return ToUtf16(path);
+  std::u16string text = ToUtf16(path);
+  if (platform::StartsWithDrive(text)) text.insert(0, u"./");
+  return text;
 }
 
 bool SetDriveRoot(WCHAR letter, const std::string& linux_folder) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/WuString.h"
+#include "mediaformats/WavHeaders.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "tests/common/TestUtil.h"
@@ -116,5 +117,13 @@ inline std::string FormWithSmallList(const std::string& small, const std::string
   return Bytes().Id("RIFF").U32(static_cast<uint32_t>(body.size())).Raw(body.s).s;
 }
 inline size_t ListAfterSmall(size_t small) { return 12 + 8 + (small + 1) / 2 * 2 + 8; }
+
+// The WAV (`w64` false) or Wave64 header repair of an open file, without
+// defaults.
+inline HRESULT RepairHeader(HANDLE file, bool w64, ULONGLONG limit) {
+  const WAVEFORMATEX* none = nullptr;
+  return w64 ? WuFixTrashedW64(file, none, static_cast<LONGLONG>(limit))
+             : WuFixTrashedWav(file, none, static_cast<DWORD>(limit));
+}
 
 }  // namespace rifftest

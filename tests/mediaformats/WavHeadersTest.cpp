@@ -421,10 +421,7 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
         SCOPED_TRACE(std::string(c.name) + (zeroed ? ", sizes 0" : "") + ", limit " + std::to_string(limit));
         TempFile f(file);
         f.Seek(3);
-        HRESULT hr = c.w64 ? WuFixTrashedW64(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                             static_cast<LONGLONG>(limit))
-                           : WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                             static_cast<DWORD>(limit));
+        HRESULT hr = rifftest::RepairHeader(f.h(), c.w64, limit);
         ASSERT_EQ(hr, S_OK);
         EXPECT_EQ(f.Position(), 3);
         std::string after = f.Contents();
@@ -455,11 +452,7 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
     for (ULONGLONG limit : {ULONGLONG{128}, ULONGLONG{file.size()}}) {
       SCOPED_TRACE(std::string(w64 ? "w64" : "wav") + ", limit " + std::to_string(limit));
       TempFile f(file);
-      EXPECT_EQ(w64 ? WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                      static_cast<DWORD>(limit))
-                    : WuFixTrashedW64(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                      static_cast<LONGLONG>(limit)),
-                RIFF_E_BAD_SIZE);
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), !w64, limit), RIFF_E_BAD_SIZE);
       EXPECT_TRUE(f.Contents() == file);
     }
   }
@@ -475,10 +468,7 @@ std::string Pattern(size_t bytes) {
 // The file after the repair (no defaults), or empty when it failed.
 std::string Repaired(const std::string& file, bool w64, ULONGLONG limit = 4096) {
   TempFile f(file);
-  HRESULT hr = w64 ? WuFixTrashedW64(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                     static_cast<LONGLONG>(limit))
-                   : WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                     static_cast<DWORD>(limit));
+  HRESULT hr = rifftest::RepairHeader(f.h(), w64, limit);
   EXPECT_EQ(hr, S_OK);
   return SUCCEEDED(hr) ? f.Contents() : std::string();
 }

@@ -14,6 +14,7 @@
 #include "mediaformats/WuBwf.h"
 #include "tests/mediaformats/IffTestUtil.h"
 #include "tests/mediaformats/InteropTools.h"
+#include "tests/mediaformats/RiffTestUtil.h"
 #include "tests/mediaformats/WavWriters.h"
 
 using namespace interop;
@@ -263,11 +264,7 @@ TEST(WavInterop, RepairKeepsPeerAudio) {
       for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{bytes.size()}}) {
         SCOPED_TRACE(made.name + (zeroed ? ", sizes 0, limit " : ", limit ") + std::to_string(limit));
         TempFile f(bytes);
-        ASSERT_EQ(w64 ? WuFixTrashedW64(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                        static_cast<LONGLONG>(limit))
-                      : WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr),
-                                        static_cast<DWORD>(limit)),
-                  S_OK);
+        ASSERT_EQ(rifftest::RepairHeader(f.h(), w64, limit), S_OK);
         EXPECT_EQ(f.Contents(), made.bytes);
 #if WU_HAVE_SNDFILE
         CloseHandle(f.Release());
