@@ -113,6 +113,29 @@ inline int RunAsNonRoot(const std::function<int()>& body, const std::string& own
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The path of a built program for a body given to RunAsNonRoot to run:
+// under root a copy in the state root (which RunAsNonRoot opens to that
+// user), so that the test passes wherever the checkout lives, also inside
+// a folder only its owner may enter; otherwise the program itself (the
+// body runs as this user). Empty when the copy cannot be made.
+inline std::string ReachableProgram(const std::string& built) {
+  if (geteuid() != 0) return built;
+  const std::string folder = StateRoot() + "/programs";
+  const std::string copy = folder + "/" + built.substr(built.rfind('/') + 1);
+  if (access(copy.c_str(), X_OK) == 0) return copy;
+  if ((mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) || chmod(folder.c_str(), 0755) != 0)
+    return "";
+  const std::string bytes = ReadBytes(built);
+  const std::string part = copy + ".part";
+  WriteBytes(part, bytes);
+  if (bytes.empty() || ReadBytes(part).size() != bytes.size() || chmod(part.c_str(), 0755) != 0 ||
+      rename(part.c_str(), copy.c_str()) != 0) {
+    unlink(part.c_str());
+    return "";
+  }
+  return copy;
+}
+
 // A symbolic link at `path` with the text `text` that belongs to the user
 // `uid`, as if that user had left it there (root only may give a link to
 // another user). False when it cannot be made so.

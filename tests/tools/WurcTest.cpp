@@ -262,9 +262,11 @@ TEST_F(WurcTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   ASSERT_TRUE(wutest::MakeLinkOwnedBy("../home/new.LNG", shared + "/dangling.LNG", kA));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, shared + "/b.LNG", kB));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(notes, open + "/a.LNG", kA));
+  const std::string wurc = wutest::ReachableProgram(WU_WURC);
+  ASSERT_FALSE(wurc.empty());
   int failures = wutest::RunAsNonRoot([&] {
     auto run = [&](const std::string& arguments) {
-      int status = std::system((std::string(WU_WURC) + " " + arguments + script +
+      int status = std::system((wurc + " " + arguments + script +
                                 " >/dev/null 2>>" + home + "/errors.txt")
                                    .c_str());
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
