@@ -6,6 +6,7 @@
 
 #include "platform/kernel/final_links.h"
 #include "platform/kernel/files_internal.h"
+#include "platform/kernel/posix_io.h"
 
 inline namespace files_internal {
 
@@ -16,12 +17,12 @@ namespace {
 // process with SIGXFSZ: every writer then takes its failure path, which
 // leaves the old file whole and removes its work file. Set once when the
 // program starts; a handler or an ignore of the program's own is kept.
-// Child processes start with the default actions again (process.cpp).
-[[maybe_unused]] const bool g_file_size_signal_ignored = [] {
+// Child processes start with the default action again (process.cpp).
+const bool g_file_size_signal_ignored_here = [] {
   struct sigaction old;
   if (sigaction(SIGXFSZ, nullptr, &old) != 0) return false;
-  if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
-  return true;
+  if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return false;
+  return signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }();
 
 }  // namespace
@@ -611,3 +612,11 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
 }
 
 // ===========================================================================
+// The file-size signal
+// ===========================================================================
+
+namespace platform {
+
+bool IgnoresFileSizeSignalItself() { return g_file_size_signal_ignored_here; }
+
+}  // namespace platform

@@ -15,6 +15,11 @@ std::string ReadLinuxFile(const std::string& path);
 // Writes all bytes, retrying interrupted and short writes.
 bool WriteAllFd(int fd, const std::string& bytes);
 
+// True when the library itself ignores SIGXFSZ in this process: it was at
+// its default action when the program started (platform/kernel/file_objects.cpp).
+// A child started by the library gets the default action back.
+bool IgnoresFileSizeSignalItself();
+
 // The longest name the file system of `folder` takes, in bytes (255 when
 // it does not say).
 size_t NameMaxIn(const std::string& folder);

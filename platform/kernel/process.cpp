@@ -400,11 +400,22 @@ DWORD MakePlan(LPCWSTR application_name, LPCWSTR command_line, DWORD flags, LPVO
   const int start_fd = start_socket[0];
   if (start_socket[1] >= 0) close(start_socket[1]);
 
-  // Signals: default actions and nothing blocked, as a fresh program expects.
+  // Signals: default actions and nothing blocked, as a fresh program expects,
+  // but for those ignored here (as "nohup" or a script's background job
+  // starts a program): they stay ignored for the child too, as an exec
+  // keeps them. The file-size signal that the library ignores for itself
+  // gets its default back.
   struct sigaction action;
   std::memset(&action, 0, sizeof(action));
   action.sa_handler = SIG_DFL;
-  for (int s = 1; s < NSIG; ++s) sigaction(s, &action, nullptr);
+  const bool file_size_ours = IgnoresFileSizeSignalItself();
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction now;
+    if (sigaction(s, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+        now.sa_handler == SIG_IGN && !(s == SIGXFSZ && file_size_ours))
+      continue;
+    sigaction(s, &action, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

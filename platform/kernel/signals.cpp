@@ -131,6 +131,12 @@ bool StartLocked() {
   }
   pthread_detach(thread);
   for (int sig : kSignals) {
+    // A signal the process was started with ignored ("nohup", a script's
+    // background job) stays ignored, as the one who started it asked.
+    struct sigaction inherited = {};
+    if (sigaction(sig, nullptr, &inherited) == 0 && !(inherited.sa_flags & SA_SIGINFO) &&
+        inherited.sa_handler == SIG_IGN)
+      continue;
     struct sigaction action = {};
     action.sa_handler = Catch;
     sigemptyset(&action.sa_mask);

@@ -9,10 +9,14 @@
 // run there: allocate, lock, remove files). A handler that returns TRUE has
 // dealt with the event and the process goes on; when none does, the
 // process ends by that signal with the default action, as if it had never
-// been caught (a shell sees 128 + the signal number).
+// been caught (a shell sees 128 + the signal number). A signal that is
+// ignored when the catchers are installed (the process was started under
+// "nohup", or as a script's background job) stays ignored and raises no
+// event.
 //
 // Child processes start with the default signal actions (platform/kernel/process.h),
-// so a setup program run by us is stopped by Ctrl+C as any program is.
+// so a setup program run by us is stopped by Ctrl+C as any program is;
+// a signal ignored here stays ignored for them.
 #pragma once
 
 #include "platform/kernel/types.h"

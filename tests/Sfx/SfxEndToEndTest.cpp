@@ -659,6 +659,46 @@ TEST_F(SfxEndToEndTest, SignalWhileTheSetupRunsReachesItAndWhatItStarted) {
   EXPECT_TRUE(alive(sleepPid)) << "left running";
 }
 
+// A package started with the hangup signal ignored (under "nohup") keeps
+// it ignored, and so does the setup program it runs: the terminal closing
+// stops neither, and the run ends as the setup program ends.
+TEST_F(SfxEndToEndTest, AHangupIgnoredWhenThePackageStartsStaysIgnored) {
+  const std::string script =
+      "#!/bin/bash\n"
+      "log=\"$SIGNAL_LOG\"\n"
+      "trap \"echo got HUP >> '$log'; exit 1\" HUP\n"
+      "echo ready >> \"$log\"\n"
+      "while [ ! -e \"$GO\" ]; do sleep 0.05; done\n"
+      "exit 5\n";
+  std::string payload = P("hup");
+  mkdir(payload.c_str(), 0755);
+  PutFile(payload + "/setup.sh", script);
+  std::string pkg =
+      Package("hup", payload, "Name=Hup\nExtractToTemp=1\nSetupApp=setup.sh\n", {}, "setup.sh");
+  const std::string log = P("signals.hup"), go = P("go");
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "SIGNAL_LOG=" + log, "GO=" + go};
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(0, sigaction(SIGHUP, &ignore, &old));
+  int pid = Start(pkg, {}, env, false);
+  sigaction(SIGHUP, &old, nullptr);
+  ASSERT_GT(pid, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((!Exists(log) || GetFile(log).find("ready") == std::string::npos) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(std::string::npos, GetFile(log).find("ready")) << "the setup program did not start";
+  kill(pid, SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  PutFile(go, "");
+  Ended r = Wait(pid, 30);
+  EXPECT_EQ(0, r.signal) << r.output;
+  EXPECT_EQ(5, r.status) << r.output;
+  EXPECT_EQ(std::string::npos, GetFile(log).find("got HUP")) << GetFile(log);
+  EXPECT_TRUE(TmpLeft().empty()) << "the temporary folder is gone";
+}
+
 // A quiet run on a terminal asks nothing either: its error box goes to
 // standard error and the run ends without waiting for a key.
 TEST_F(SfxEndToEndTest, QuietRunOnATerminalWritesItsBoxesAndWaitsForNobody) {
