@@ -133,10 +133,13 @@ class CArchive2 {
   HRESULT AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DWORD flags,
                             LPCWSTR storedFolder);
   // Until Close, adding never stores or enters the file or folder `path`
-  // names now, under whatever name it is reached (judged on disk): a
-  // caller's own output or scratch folder. The archive, its work copy and
-  // the file it replaces are kept out so anyway. False when `path` names
-  // nothing.
+  // names now, under whatever name it is reached through links and "."
+  // parts (judged by where it lies on disk): a caller's own output or
+  // scratch folder. The archive, its work copy and the file it replaces
+  // are kept out so anyway. A second hard link of such a file is a name
+  // of its own and is stored. A file left out so, but for the work copy,
+  // is told to the progress as skipped (WUARC_STATUS_SKIPPED, its path as
+  // the item name). False when `path` names nothing.
   bool KeepOutOfArchive(LPCWSTR path);
   HRESULT GetSizeAddEntry(LPCWSTR path, ULONGLONG& size, DWORD flags);
   HRESULT GetCountAddEntry(LPCWSTR path, LONG& count, DWORD flags);
@@ -234,7 +237,7 @@ class CArchive2 {
   HRESULT TruncateOutput();
   bool EnsureDeflater(DWORD level);
   void NoteOwnFiles();
-  bool IsOwnFile(LPCWSTR path) const;
+  bool IsOwnFile(LPCWSTR path, bool* told = nullptr) const;
   HRESULT SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* count);
 
   // Package.cpp.
@@ -299,5 +302,13 @@ class CArchive2 {
   WCHAR m_madeFolder[kArchivePathUnits];  // last folder known to exist during an extraction
   const std::atomic<bool>* m_stop;   // set by another thread: stop at the next poll (or NULL)
   WCHAR m_namePrefix[kArchivePathUnits];  // WUARC_ADD_KEEP_PATH: folder put before every name
-  std::vector<platform::FileIdentity> m_ownFiles;  // never stored: the archive's own files, kept-out paths
+  // Never stored: the archive's own files and the kept-out paths, by where
+  // they lie on disk (the identity only spares a real-path lookup for
+  // every source).
+  struct tOWNFILE {
+    platform::FileIdentity id;
+    std::u16string real;  // platform::PathOnDiskOf
+    bool told;            // a source left out for being it is told to the progress
+  };
+  std::vector<tOWNFILE> m_ownFiles;
 };

@@ -275,34 +275,54 @@ HRESULT CArchive2::AskReplaceExisting(LPCWSTR name) {
 }
 
 bool CArchive2::KeepOutOfArchive(LPCWSTR path) {
-  platform::FileIdentity id;
-  if (!IsOpen() || !platform::FileIdentityOf(path, &id)) return false;
-  m_ownFiles.push_back(id);
+  tOWNFILE own{};
+  if (!IsOpen() || !platform::FileIdentityOf(path, &own.id) ||
+      !platform::PathOnDiskOf(path, &own.real))
+    return false;
+  own.told = true;
+  m_ownFiles.push_back(std::move(own));
   return true;
 }
 
-// The identities of the archive, the file it replaces and its work copy,
-// beside those kept out by the caller.
+// The archive, the file it replaces and its work copy (which goes before
+// Close returns: a source reaching it is not told), beside those kept out
+// by the caller.
 void CArchive2::NoteOwnFiles() {
-  for (LPCWSTR own : {static_cast<LPCWSTR>(m_path), m_replacePath.c_str(), m_workPath.c_str()}) {
-    platform::FileIdentity id;
-    if (*own && platform::FileIdentityOf(own, &id) &&
-        std::find(m_ownFiles.begin(), m_ownFiles.end(), id) == m_ownFiles.end())
-      m_ownFiles.push_back(id);
+  for (LPCWSTR path : {static_cast<LPCWSTR>(m_path), m_replacePath.c_str(), m_workPath.c_str()}) {
+    tOWNFILE own{};
+    if (!*path || !platform::FileIdentityOf(path, &own.id) ||
+        !platform::PathOnDiskOf(path, &own.real))
+      continue;
+    own.told = path != m_workPath.c_str();
+    if (std::none_of(m_ownFiles.begin(), m_ownFiles.end(),
+                     [&](const tOWNFILE& o) { return o.real == own.real; }))
+      m_ownFiles.push_back(std::move(own));
   }
 }
 
 // The archive's own files and what the caller kept out, by their names or
-// by what they are on disk (a name through a link, a folder reached
-// through a link): never stored.
-bool CArchive2::IsOwnFile(LPCWSTR path) const {
+// by where they lie on disk (a name through a link, a folder reached
+// through a link): never stored. A second hard link is a file of its own.
+// `told` is set when the source is one to tell the progress of.
+bool CArchive2::IsOwnFile(LPCWSTR path, bool* told) const {
+  if (told) *told = false;
+  if (!m_workPath.empty() && lstrcmpW(path, m_workPath.c_str()) == 0) return true;
   if (lstrcmpW(path, m_path) == 0 ||
-      (!m_replacePath.empty() && lstrcmpW(path, m_replacePath.c_str()) == 0) ||
-      (!m_workPath.empty() && lstrcmpW(path, m_workPath.c_str()) == 0))
+      (!m_replacePath.empty() && lstrcmpW(path, m_replacePath.c_str()) == 0)) {
+    if (told) *told = true;
     return true;
+  }
   platform::FileIdentity id;
-  return !m_ownFiles.empty() && platform::FileIdentityOf(path, &id) &&
-         std::find(m_ownFiles.begin(), m_ownFiles.end(), id) != m_ownFiles.end();
+  std::u16string real;
+  if (m_ownFiles.empty() || !platform::FileIdentityOf(path, &id)) return false;
+  for (const tOWNFILE& own : m_ownFiles) {
+    if (!(own.id == id)) continue;
+    if (real.empty() && !platform::PathOnDiskOf(path, &real)) return false;
+    if (own.real != real) continue;
+    if (told) *told = own.told;
+    return true;
+  }
+  return false;
 }
 
 HRESULT CArchive2::WriteOutput(const void* data, DWORD count) {
@@ -340,7 +360,17 @@ constexpr DWORD kLocalBytesMax = kUmLocalHeaderSize + 4 * kUmNameUnits;
 }  // namespace
 
 HRESULT CArchive2::AddFile(LPCWSTR path, int baseLength, LPCWSTR storedFolder) {
-  if (IsOwnFile(path)) return 0;  // never the archive (or its work copy) into itself
+  // Never the archive (or its work copy) into itself; the archive itself
+  // reached by a source is told, so that no file of the user's goes
+  // unseen.
+  bool told = false;
+  if (IsOwnFile(path, &told)) {
+    if (told) {
+      SetItem(path);
+      Status(WUARC_STATUS_SKIPPED);
+    }
+    return 0;
+  }
   tUMENTRYRECORD r{};
   HRESULT hr = MakeStoredName(path, baseLength, storedFolder, false, r.name);
   if (hr != 0) return hr == 1 ? 0 : hr;

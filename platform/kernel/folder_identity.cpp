@@ -58,4 +58,15 @@ bool FileIdentityOf(LPCWSTR path, FileIdentity* identity) {
   });
 }
 
+bool PathOnDiskOf(LPCWSTR path, std::u16string* real) {
+  return Guarded<bool>(false, [&]() -> bool {
+    std::string linux_path = path && real ? ToLinuxPath(path) : std::string();
+    std::string on_disk = linux_path.empty() ? std::string() : ::RealPathOf(linux_path);
+    std::u16string text = on_disk.empty() ? std::u16string() : LibraryPathOf(on_disk);
+    if (text.empty()) return false;  // nothing there, or no name the library can give
+    *real = std::move(text);
+    return true;
+  });
+}
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 // files and folders on disk.
 #pragma once
 
+#include <string>
+
 #include "platform/kernel/types.h"
 
 namespace platform {
@@ -25,5 +27,12 @@ struct FileIdentity {
 };
 // False (identity unchanged) when the path names nothing.
 bool FileIdentityOf(LPCWSTR path, FileIdentity* identity);
+
+// Where `path` lies on disk: the path with every link and every "." and
+// ".." part resolved, as the kernel resolves them. A name through a link
+// gives the text of what the link names; each hard link of a file gives
+// its own. False (`real` unchanged) when the path names nothing, or
+// something the library has no name for (a backslash inside a name).
+bool PathOnDiskOf(LPCWSTR path, std::u16string* real);
 
 }  // namespace platform

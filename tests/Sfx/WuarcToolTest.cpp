@@ -1,6 +1,7 @@
 // The wuarc tool, run as a process: a package from a folder and a stub,
 // listed, extracted and tested; bad input gives clear errors.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,9 +24,11 @@ struct ToolRun {
   std::string output;  // stdout and stderr
 };
 
-// Runs the tool with `arguments`, in `folder` when one is given.
-ToolRun Wuarc(const std::string& arguments, const std::string& folder = {}) {
-  std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") + WUARC_PROGRAM + " " +
+// Runs the tool (`program`, the one built by default) with `arguments`,
+// in `folder` when one is given.
+ToolRun Wuarc(const std::string& arguments, const std::string& folder = {},
+              const std::string& program = WUARC_PROGRAM) {
+  std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") + program + " " +
                         arguments + " 2>&1 </dev/null";
   ToolRun run{-1, ""};
   FILE* pipe = popen(command.c_str(), "r");
@@ -262,11 +265,13 @@ TEST_F(WuarcToolTest, AReadOnlyWorkNameIsPassedOverByAUserWhoIsNotRoot) {
   PutFile(P("a.txt"), Text(3000));
   PutFile(P("~ro.ach"), "mine");
   ASSERT_EQ(0, chmod(P("~ro.ach").c_str(), 0444));
+  const std::string wuarc = wutest::ReachableProgram(WUARC_PROGRAM);
+  ASSERT_FALSE(wuarc.empty());
   int failed = wutest::RunAsNonRoot(
       [&] {
         for (const char* command : {"create ro.ach a.txt", "create ro.ach a.txt", "add ro.ach a.txt"})
-          if (Wuarc(command, dir).status != 0) return 1;
-        if (chmod(P("ro.ach").c_str(), 0640) != 0 || Wuarc("delete ro.ach a.txt", dir).status != 0)
+          if (Wuarc(command, dir, wuarc).status != 0) return 1;
+        if (chmod(P("ro.ach").c_str(), 0640) != 0 || Wuarc("delete ro.ach a.txt", dir, wuarc).status != 0)
           return 2;
         if (GetFile(P("~ro.ach")) != "mine" || ModeOf(P("ro.ach")) != 0640) return 3;
         return Names(dir) == "a.txt ro.ach ~ro.ach" ? 0 : 4;
@@ -325,13 +330,15 @@ TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("notes.txt"), shared + "/out.run", kOther));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("mine.ach"), shared + "/mine.ach", kUser));
   ASSERT_TRUE(wutest::MakeLinkOwnedBy(P("own.ach"), shared + "/own.ach", kOther));
+  const std::string wuarc = wutest::ReachableProgram(WUARC_PROGRAM);
+  ASSERT_FALSE(wuarc.empty());
   int failed = wutest::RunAsNonRoot(
       [&] {
         // An archive changed in place is not reached through the link
         // either.
-        if (Wuarc("create own.ach a.txt", dir).status != 0) return 5;
+        if (Wuarc("create own.ach a.txt", dir, wuarc).status != 0) return 5;
         const std::string own = GetFile(P("own.ach"));
-        ToolRun r = Wuarc("comment " + shared + "/own.ach note", dir);
+        ToolRun r = Wuarc("comment " + shared + "/own.ach note", dir, wuarc);
         if (r.status != 1 || GetFile(P("own.ach")) != own) {
           fprintf(stderr, "comment\n%s", r.output.c_str());
           return 6;
@@ -339,15 +346,15 @@ TEST_F(WuarcToolTest, AnotherUsersLinkInASharedFolderIsNoOutput) {
         for (const char* command : {"create %s/out.ach a.txt", "package %s/out.run --stub stub.bin a.txt"}) {
           char line[1024];
           snprintf(line, sizeof line, command, shared.c_str());
-          ToolRun r = Wuarc(line, dir);
+          ToolRun r = Wuarc(line, dir, wuarc);
           if (r.status != 1 || r.output.find("cannot create file") == std::string::npos) {
             fprintf(stderr, "%s\n%s", line, r.output.c_str());
             return 1;
           }
         }
         if (GetFile(P("notes.txt")) != "the user's notes") return 2;
-        if (Wuarc("create " + shared + "/mine.ach a.txt", dir).status != 0) return 3;
-        return Wuarc("list mine.ach", dir).status == 0 ? 0 : 4;
+        if (Wuarc("create " + shared + "/mine.ach a.txt", dir, wuarc).status != 0) return 3;
+        return Wuarc("list mine.ach", dir, wuarc).status == 0 ? 0 : 4;
       },
       dir);
   EXPECT_EQ(0, failed);
@@ -748,6 +755,168 @@ TEST_F(WuarcToolTest, AnInterruptedCommandLeavesTheFilesAsTheyWere) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
     EXPECT_EQ(before, Snapshot(P("arc")));
   }
+}
+
+// Waits up to 30 s for the child `pid` to end; kills it after that.
+// Returns its raw status, or -1 when it had to be killed.
+int WaitForChild(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// Starts the tool in `folder` with the words of `arguments`, its output
+// to /dev/null, with the signals `ignored` ignored as "nohup" and a
+// script's background job start it.
+pid_t StartWuarc(const std::string& folder, const std::vector<std::string>& arguments,
+                 const std::vector<int>& ignored = {}) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(folder.c_str()) != 0) _exit(127);
+  freopen("/dev/null", "w", stdout);
+  freopen("/dev/null", "w", stderr);
+  for (int s : ignored) signal(s, SIG_IGN);
+  std::vector<char*> argv = {const_cast<char*>(WUARC_PROGRAM)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(WUARC_PROGRAM, argv.data());
+  _exit(127);
+}
+
+// A signal that was ignored when the tool started (the terminal of a
+// "nohup" command closing, Ctrl-C for a script's background job) stays
+// ignored: the command goes on and ends with its archive whole.
+TEST_F(WuarcToolTest, ASignalIgnoredWhenTheToolStartsStaysIgnored) {
+  MakeDir("arc");
+  PutFile(P("big.bin"), "");  // sparse: read fast, long enough to be caught under way
+  ASSERT_EQ(0, truncate(P("big.bin").c_str(), off_t{512} << 20));
+  pid_t pid = StartWuarc(dir, {"create", "arc/s.ach", "--level", "1", "big.bin"}, {SIGHUP, SIGINT});
+  ASSERT_GT(pid, 0);
+  // Once its work copy is there (its signals are set by then), the signals
+  // arrive while it is held, so that they come under way.
+  bool writing = false;
+  for (int i = 0; i < 3000 && !writing; ++i) {
+    writing = Exists(P("arc/~s.ach"));
+    if (!writing) usleep(1000);
+  }
+  ASSERT_EQ(0, kill(pid, SIGSTOP));
+  ASSERT_TRUE(writing && Exists(P("arc/~s.ach"))) << "ended before the signals";
+  kill(pid, SIGHUP);
+  kill(pid, SIGINT);
+  kill(pid, SIGCONT);
+  int status = WaitForChild(pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("s.ach", Names(P("arc")));
+  ToolRun r = Wuarc("test arc/s.ach", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("1 entry OK")) << r.output;
+}
+
+// An unpackage that fails or is interrupted leaves no folder of its own
+// making; a folder that was there stays.
+TEST_F(WuarcToolTest, AFailedOrInterruptedUnpackageLeavesNoFolderOfItsOwn) {
+  PutFile(P("not.run"), Text(3000));
+  MakeDir("kept");
+  ToolRun r = Wuarc("unpackage not.run new/parts", dir);
+  EXPECT_EQ(1, r.status) << r.output;
+  r = Wuarc("unpackage not.run kept/parts", dir);
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_FALSE(Exists(P("new")));
+  EXPECT_EQ("", Names(P("kept")));
+  // A package that is a pipe: the tool waits on it, with its folder made,
+  // until it is interrupted.
+  ASSERT_EQ(0, mkfifo(P("pipe.run").c_str(), 0600));
+  pid_t pid = StartWuarc(dir, {"unpackage", "pipe.run", "made/parts"});
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 3000 && !Exists(P("made/parts")); ++i) usleep(1000);
+  const bool made = Exists(P("made/parts"));
+  usleep(100000);  // on to the open of the pipe
+  kill(pid, SIGTERM);
+  // A tool that would not stop is let go with a writer at the pipe.
+  int writer = open(P("pipe.run").c_str(), O_WRONLY | O_NONBLOCK);
+  int status = WaitForChild(pid);
+  if (writer >= 0) close(writer);
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(Exists(P("made")));
+}
+
+// A name after -C DIR that does not start with '/' is DIR's, also one
+// that starts like a drive: such a name would make an entry that starts
+// with a drive and is refused as "c:notes.txt" at the top is, with
+// nothing written; drive C (mapped here to a folder of the test's) is not
+// read. "9:15 meeting.txt" is DIR's file.
+TEST_F(WuarcToolTest, ANameAfterCIsReadFromThatFolderOnly) {
+  for (const char* folder : {"pay", "pay/c:etc", "drive", "drive/etc"}) MakeDir(folder);
+  PutFile(P("pay/c:etc/hostname"), "pay's host");
+  PutFile(P("pay/c:notes.txt"), "pay's notes");
+  PutFile(P("pay/9:15 meeting.txt"), "pay's meeting");
+  PutFile(P("drive/etc/hostname"), "the drive's host");
+  PutFile(P("drive/notes.txt"), "the drive's notes");
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  const std::string map = wutest::StateRoot() + "/folders";
+  ASSERT_TRUE(mkdir(map.c_str(), 0755) == 0 || errno == EEXIST);
+  PutFile(map + "/drives", "C=" + P("drive") + "\n");
+  ASSERT_EQ(0, Wuarc("create base.ach stub.bin", dir).status);
+  const std::string before = Snapshot(dir);
+  for (const char* command :
+       {"create x.ach -C pay c:notes.txt", "create x.ach -C pay c:etc/hostname",
+        "add base.ach -C pay c:notes.txt", "package x.run --stub stub.bin -C pay c:notes.txt"}) {
+    ToolRun r = Wuarc(command, dir);
+    EXPECT_EQ(1, r.status) << command << "\n" << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("invalid argument")) << command << "\n" << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(P("pay/c:"))) << command << "\n" << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("removing the leading")) << r.output;
+    EXPECT_EQ(before, Snapshot(dir)) << command;
+  }
+  ToolRun r = Wuarc("create m.ach -C pay '9:15 meeting.txt'", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, Wuarc("extract m.ach -d out", dir).status);
+  EXPECT_EQ("pay's meeting", GetFile(P("out/9:15 meeting.txt")));
+}
+
+// A second hard link of the archive or package (a snapshot made with
+// "cp -al", a kept earlier release) is a file of the user's: the rewrite
+// puts a new file at the archive's name and the other name keeps the old
+// bytes, so it is stored. The archive itself, also through a symbolic
+// link, is left out and named.
+TEST_F(WuarcToolTest, AHardLinkOfTheArchiveIsStoredAndTheArchiveIsNamed) {
+  for (const char* folder : {"proj", "proj/docs", "snap", "snap/monday", "snap/tuesday", "rel"})
+    MakeDir(folder);
+  PutFile(P("proj/docs/a.txt"), Text(2000));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, Wuarc("create proj/data.ach proj/docs", dir).status);
+  const std::string monday = GetFile(P("proj/data.ach"));
+  ASSERT_EQ(0, link(P("proj/data.ach").c_str(), P("snap/monday/data.ach").c_str()));
+  ASSERT_EQ(0, symlink("data.ach", P("proj/latest.ach").c_str()));
+  ToolRun r = Wuarc("create proj/data.ach proj snap", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  for (const char* name : {"proj/data.ach", "proj/latest.ach"})
+    EXPECT_NE(std::string::npos, r.output.find(P(name) + " is this command's output")) << r.output;
+  ASSERT_EQ(0, link(P("proj/data.ach").c_str(), P("snap/tuesday/data.ach").c_str()));
+  const std::string tuesday = GetFile(P("proj/data.ach"));
+  r = Wuarc("add proj/data.ach snap", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("output")) << r.output;
+  ASSERT_EQ(0, Wuarc("extract proj/data.ach -d out", dir).status);
+  EXPECT_EQ(monday, GetFile(P("out/snap/monday/data.ach")));
+  EXPECT_EQ(tuesday, GetFile(P("out/snap/tuesday/data.ach")));
+  EXPECT_FALSE(Exists(P("out/proj/data.ach")));
+  EXPECT_FALSE(Exists(P("out/proj/latest.ach")));
+
+  // A package whose sources hold a hard link of the earlier package.
+  ASSERT_EQ(0, Wuarc("package out/p.run --stub stub.bin -C proj docs", dir).status);
+  ASSERT_EQ(0, link(P("out/p.run").c_str(), P("rel/previous.run").c_str()));
+  const std::string previous = GetFile(P("out/p.run"));
+  r = Wuarc("package out/p.run --stub stub.bin -C rel '*.*'", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, Wuarc("extract out/p.run -d installed", dir).status);
+  EXPECT_EQ(previous, GetFile(P("installed/previous.run")));
 }
 
 }  // namespace

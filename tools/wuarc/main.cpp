@@ -71,7 +71,8 @@ constexpr const char kUsage[] =
     "Exit status: 0 on success, 1 when an operation failed, 2 on bad usage.\n"
     "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
     "block, leaves the files as they were (an extraction keeps the files it\n"
-    "finished) and ends by that signal.\n";
+    "finished) and ends by that signal. A signal ignored when wuarc starts\n"
+    "(nohup, a script's background job) stays ignored.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -87,11 +88,19 @@ extern "C" void OnInterrupt(int signal_number) {
 }
 
 // Without SA_RESTART, so that a question waiting on the terminal ends too.
+// A signal that the caller ignored when the tool started ("nohup", a
+// script's background job) stays ignored.
 void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction inherited {};
+    if (sigaction(s, nullptr, &inherited) == 0 && !(inherited.sa_flags & SA_SIGINFO) &&
+        inherited.sa_handler == SIG_IGN)
+      continue;
+    sigaction(s, &action, nullptr);
+  }
 }
 
 // An archive of this tool: it stops when the tool is interrupted.
@@ -167,7 +176,14 @@ class ToolProgress : public CWuArchiveProgress {
   }
   HRESULT ReportStatus(HRESULT code) override {
     if (code == WUARC_STATUS_ASK || code == WUARC_STATUS_ASK_READONLY) Answer(code);
-    if (code == WUARC_STATUS_SKIPPED) ++skipped;
+    if (code == WUARC_STATUS_SKIPPED && adding) {
+      // A source that is the archive or package being written.
+      EndLine();
+      std::fprintf(stderr, "wuarc: %s is this command's output: not stored\n",
+                   N(ItemName()).c_str());
+    } else if (code == WUARC_STATUS_SKIPPED) {
+      ++skipped;
+    }
     if (code == WUARC_STATUS_EXTRACTING || code == WUARC_STATUS_ADDING) Draw(false);
     return 0;
   }
@@ -179,8 +195,9 @@ class ToolProgress : public CWuArchiveProgress {
     m_drawn = false;
   }
 
-  int errors = 0;   // errors reported
-  int skipped = 0;  // existing files kept
+  int errors = 0;        // errors reported
+  int skipped = 0;       // existing files kept
+  bool adding = false;   // sources are being added
 
  private:
   void Answer(HRESULT code) {
@@ -312,33 +329,57 @@ int Result(HRESULT hr, ToolProgress& progress, const std::string& what) {
   return kExitFailed;
 }
 
-// Creates a folder and its missing parents.
-bool MakeFolder(const std::string& path) {
+// Creates a folder and its missing parents; `made`, when given, receives
+// the folders created, the deepest first.
+bool MakeFolder(const std::string& path, std::vector<std::u16string>* made = nullptr) {
   WCHAR full[kArchivePathUnits];
-  return ArcFullPath(W(path).c_str(), full, kArchivePathUnits) && WuCreateDirectory(full, nullptr);
+  if (!ArcFullPath(W(path).c_str(), full, kArchivePathUnits)) return false;
+  ArcStripTrailingSeparators(full);
+  std::vector<std::u16string> missing;
+  WCHAR folder[kArchivePathUnits];
+  ArcCopy(folder, kArchivePathUnits, full);
+  while (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) {
+    missing.push_back(folder);
+    folder[ArcFolderPartLength(folder)] = 0;
+    ArcStripTrailingSeparators(folder);
+    if (!folder[0] || missing.back() == folder) break;  // a root
+  }
+  if (!WuCreateDirectory(full, nullptr)) return false;
+  if (made) *made = std::move(missing);
+  return true;
+}
+
+// Removes the folders MakeFolder made that are still empty.
+void RemoveMadeFolders(const std::vector<std::u16string>& made) {
+  for (const std::u16string& folder : made) RemoveDirectoryW(folder.c_str());
 }
 
 // ---- Entry names ----------------------------------------------------------------------
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Where positional argument `i` is read from: the path itself, or below
-// the -C folder in effect when it is relative.
-std::string SourcePath(const Options& o, size_t i) {
+// Whether positional argument `i` is read from the -C folder in effect:
+// every path that does not start with a separator is, also one that starts
+// like a drive ("c:notes.txt" is a name in that folder).
+bool IsBelowBase(const Options& o, size_t i) {
   const std::string& path = o.args[i];
-  const std::string& base = o.bases[i];
-  if (base.empty() || (!path.empty() && IsPathSeparator(path[0])) ||
-      platform::StartsWithDrive(W(path)))
-    return path;
-  return base + "/" + path;
+  return !o.bases[i].empty() && (path.empty() || !IsPathSeparator(path[0]));
+}
+
+// Where positional argument `i` is read from: the path itself, or below
+// the -C folder in effect.
+std::string SourcePath(const Options& o, size_t i) {
+  return IsBelowBase(o, i) ? o.bases[i] + "/" + o.args[i] : o.args[i];
 }
 
 // The folder a path is stored under: its folder part as given, with the
 // format's separators, without "." parts and without a root (a leading
 // '/', or a drive "X:" as the path mapping reads one: "1:30/take.wav" has
-// none). False for a path with a ".." part (it would name entries outside
-// the archive's tree). `root` is the root dropped, or empty.
-bool StoredFolderOf(const std::string& path, std::string* folder, std::string* root) {
-  size_t start = platform::StartsWithDrive(W(path)) ? 2 : 0;
+// none; a path read below a -C folder, `below`, has no drive: its "c:"
+// stays in the name, which the archive's name rule then refuses). False
+// for a path with a ".." part (it would name entries outside the archive's
+// tree). `root` is the root dropped, or empty.
+bool StoredFolderOf(const std::string& path, bool below, std::string* folder, std::string* root) {
+  size_t start = !below && platform::StartsWithDrive(W(path)) ? 2 : 0;
   if (start < path.size() && IsPathSeparator(path[start])) ++start;
   *root = path.substr(0, start);
   std::vector<std::string> parts;
@@ -368,7 +409,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
   std::vector<std::string> rootsNoticed;
   for (size_t i = first; i < o.args.size(); ++i) {
     std::string folder, root;
-    if (!StoredFolderOf(o.args[i], &folder, &root)) {
+    if (!StoredFolderOf(o.args[i], IsBelowBase(o, i), &folder, &root)) {
       progress.EndLine();
       std::fprintf(stderr,
                    "wuarc: %s: a path with \"..\" cannot name an entry; give it from a folder "
@@ -407,6 +448,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
 int CreateArchive(const std::string& archivePath, const Options& o, size_t first,
                   const std::vector<std::string>& keepOut = {}) {
   ToolProgress progress(o.existing);
+  progress.adding = true;
   ToolArchive archive;
   HRESULT hr = archive.Open(W(archivePath).c_str(), WUARC_MODE_CREATE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "create");
@@ -428,6 +470,7 @@ int CmdCreate(const Options& o) {
 int CmdAdd(const Options& o) {
   if (!NeedArgs(o, 2, SIZE_MAX, "add ARCHIVE PATH...")) return kExitUsage;
   ToolProgress progress(o.existing);
+  progress.adding = true;
   ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_APPEND, &progress);
   if (FAILED(hr)) return Result(hr, progress, "add");
@@ -624,7 +667,8 @@ int CmdPackage(const Options& o) {
 
 int CmdUnpackage(const Options& o) {
   if (!NeedArgs(o, 2, 2, "unpackage PACKAGE FOLDER")) return kExitUsage;
-  if (!MakeFolder(o.args[1])) {
+  std::vector<std::u16string> made;
+  if (!MakeFolder(o.args[1], &made)) {
     std::fprintf(stderr, "wuarc: cannot create folder %s\n", o.args[1].c_str());
     return kExitFailed;
   }
@@ -635,6 +679,8 @@ int CmdUnpackage(const Options& o) {
     hr = archive.SplitSEA(W(o.args[1]).c_str(),
                           o.existing == Existing::kOverwrite ? WUARC_SPLIT_NO_ASK : 0);
   archive.Close();
+  // A failed or interrupted run leaves no folder of its own making.
+  if (FAILED(hr) || progress.errors) RemoveMadeFolders(made);
   return Result(hr, progress, "unpackage");
 }
 
