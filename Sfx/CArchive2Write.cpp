@@ -91,7 +91,7 @@ HRESULT CArchive2::SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* c
     return 0;
   }
   if (a != INVALID_FILE_ATTRIBUTES) {
-    if (own(path)) return 0;
+    if (own(path) || (a & FILE_ATTRIBUTE_DEVICE)) return 0;
     ArcPathSize(path, size);
     *count = 1;
     return 0;
@@ -195,7 +195,7 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
     hr = storedFolder ? Fail(WUARC_ERR_INVALID_ARG, u"AddEntryToArchive", full, E_INVALIDARG)
                       : AddFolderTree(full, base);
   else if (a != INVALID_FILE_ATTRIBUTES)
-    hr = AddFile(full, base, storedFolder);
+    hr = (a & FILE_ATTRIBUTE_DEVICE) ? TellLeftOut(full) : AddFile(full, base, storedFolder);
   else if (!storedFolder)
     hr = AddWildcard(full, flags);
   else
@@ -205,15 +205,24 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
   return hr;
 }
 
+// Tells the progress of a source that is not stored (a link to a folder
+// inside a tree, a device or pipe, the archive itself), so that no file of
+// the user's is left out unseen. Returns 0: adding goes on.
+HRESULT CArchive2::TellLeftOut(LPCWSTR path) {
+  SetItem(path);
+  Status(WUARC_STATUS_SKIPPED);
+  return 0;
+}
+
 // The folder's own entry first, then everything below it in enumeration
-// order. Linked folders are not entered, nor a folder kept out.
+// order. Linked folders are not entered (but told), nor a folder kept out.
 HRESULT CArchive2::AddFolderTree(LPCWSTR folder, int baseLength) {
   if (IsOwnFile(folder)) return 0;
   HRESULT hr = AddDirectory(folder, baseLength);
   if (FAILED(hr)) return hr;
   return ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
-    if (IsFolder(fd)) return IsLink(fd) ? 0 : AddFolderTree(child, baseLength);
-    return IsDevice(fd) ? 0 : AddFile(child, baseLength, nullptr);
+    if (IsFolder(fd)) return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, baseLength);
+    return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, baseLength, nullptr);
   });
 }
 
@@ -227,9 +236,11 @@ HRESULT CArchive2::AddWildcard(LPCWSTR path, DWORD flags) {
   folder[base] = 0;
   return ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
     if (!ArcPatternMatches(p, fd.cFileName)) return 0;
-    if (IsFolder(fd))
-      return (flags & WUARC_ADD_RECURSE) && !IsLink(fd) ? AddFolderTree(child, base) : 0;
-    return IsDevice(fd) ? 0 : AddFile(child, base, nullptr);
+    if (IsFolder(fd)) {
+      if (!(flags & WUARC_ADD_RECURSE)) return 0;
+      return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, base);
+    }
+    return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, base, nullptr);
   });
 }
 
@@ -364,13 +375,7 @@ HRESULT CArchive2::AddFile(LPCWSTR path, int baseLength, LPCWSTR storedFolder) {
   // reached by a source is told, so that no file of the user's goes
   // unseen.
   bool told = false;
-  if (IsOwnFile(path, &told)) {
-    if (told) {
-      SetItem(path);
-      Status(WUARC_STATUS_SKIPPED);
-    }
-    return 0;
-  }
+  if (IsOwnFile(path, &told)) return told ? TellLeftOut(path) : 0;
   tUMENTRYRECORD r{};
   HRESULT hr = MakeStoredName(path, baseLength, storedFolder, false, r.name);
   if (hr != 0) return hr == 1 ? 0 : hr;

@@ -846,6 +846,32 @@ TEST_F(WuarcToolTest, AFailedOrInterruptedUnpackageLeavesNoFolderOfItsOwn) {
   EXPECT_FALSE(Exists(P("made")));
 }
 
+// What adding passes over in a tree is named, never dropped unseen: a link
+// to a folder (given by name it is entered), a pipe and a link to one. A
+// pipe given by name is passed over too, instead of waiting on it.
+TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
+  MakeDir("tree");
+  MakeDir("tree/sub");
+  PutFile(P("tree/sub/a.txt"), Text(100));
+  ASSERT_EQ(0, symlink("sub", P("tree/sublink").c_str()));
+  ASSERT_EQ(0, mkfifo(P("tree/pipe").c_str(), 0600));
+  ASSERT_EQ(0, symlink("pipe", P("tree/pipelink").c_str()));
+  ToolRun r = Wuarc("create t.ach tree", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(P("tree/sublink") + " is a link to a folder")) << r.output;
+  for (const char* name : {"tree/pipe", "tree/pipelink"})
+    EXPECT_NE(std::string::npos, r.output.find(P(name) + " is not a regular file")) << r.output;
+  r = Wuarc("list t.ach", dir);
+  EXPECT_NE(std::string::npos, r.output.find("3 entries")) << r.output;
+  r = Wuarc("create l.ach tree/sublink", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, Wuarc("list l.ach", dir).output.find("tree\\sublink\\a.txt"));
+  pid_t pid = StartWuarc(dir, {"create", "p.ach", "tree/pipe"});
+  ASSERT_GT(pid, 0);
+  int status = WaitForChild(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A name after -C DIR that does not start with '/' is DIR's, also one
 // that starts like a drive: such a name would make an entry that starts
 // with a drive and is refused as "c:notes.txt" at the top is, with

@@ -177,10 +177,16 @@ class ToolProgress : public CWuArchiveProgress {
   HRESULT ReportStatus(HRESULT code) override {
     if (code == WUARC_STATUS_ASK || code == WUARC_STATUS_ASK_READONLY) Answer(code);
     if (code == WUARC_STATUS_SKIPPED && adding) {
-      // A source that is the archive or package being written.
+      // A source the archive passes over: said, so that nothing is left
+      // out unseen.
       EndLine();
-      std::fprintf(stderr, "wuarc: %s is this command's output: not stored\n",
-                   N(ItemName()).c_str());
+      DWORD a = GetFileAttributesW(ItemName());
+      const char* what = a == INVALID_FILE_ATTRIBUTES        ? "is this command's output"
+                         : (a & FILE_ATTRIBUTE_DEVICE)       ? "is not a regular file"
+                         : (a & FILE_ATTRIBUTE_DIRECTORY)    ? "is a link to a folder (give it by "
+                                                               "name to store what it holds)"
+                                                             : "is this command's output";
+      std::fprintf(stderr, "wuarc: %s %s: not stored\n", N(ItemName()).c_str(), what);
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
