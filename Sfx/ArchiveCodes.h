@@ -29,6 +29,10 @@ constexpr HRESULT WUARC_ERR_NO_ARCHIVE = WuStatusCode(0xAAAAAAB0);     // no arc
 // A file at a volume file's name is an archive of its own (detail: its
 // path): a split or a package never replaces it.
 constexpr HRESULT WUARC_ERR_ARCHIVE_IN_WAY = WuStatusCode(0xAAAAAAB1);
+// A file at a volume file's name is a volume file of another archive beside
+// it (item: that file, "|", the archive): it is never replaced, joined or
+// deleted.
+constexpr HRESULT WUARC_ERR_VOLUME_IN_WAY = WuStatusCode(0xAAAAAAB2);
 
 // ---- Progress status codes -----------------------------------------------------
 constexpr HRESULT WUARC_STATUS_ENTRY_DONE = 0x00000000;      // the current entry's data is finished

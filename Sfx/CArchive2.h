@@ -253,6 +253,7 @@ class CArchive2 {
   HRESULT CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count, bool package,
                              LPCWSTR operation, std::vector<std::u16string>* targets);
   static HRESULT IsArchiveFile(LPCWSTR path);
+  static bool FindVolumeOwner(LPCWSTR volume, const std::u16string& own, WCHAR* owner);
   void DropVolumeWork();
 
   HANDLE m_archive;                  // archive file (read side; create mode: its work copy, the output too)

@@ -270,6 +270,13 @@ HRESULT CArchive2::SplitSEA(LPCWSTR folder, DWORD flags) {
     drop();
     return Fail(WUARC_ERR_INVALID_ARG, u"SplitSEA", folder, E_INVALIDARG);
   }
+  // A file there that another archive beside it reads as one of its
+  // volume files is never replaced, also not when the caller says to.
+  WCHAR owner[kArchivePathUnits];
+  if (ArcFileExists(archivePath) && FindVolumeOwner(archivePath, std::u16string(), owner)) {
+    drop();
+    return Fail(WUARC_ERR_VOLUME_IN_WAY, archivePath, owner, WU_E_FILE_EXISTS);
+  }
   if (!(ask && ArcFileExists(archivePath) && AskOverwrite(archivePath) != 0)) {
     made.emplace_back();
     HANDLE h = ArcCreateWorkFileFor(archivePath, false, &made.back().target, &made.back().work);
@@ -333,13 +340,63 @@ HRESULT CArchive2::IsArchiveFile(LPCWSTR path) {
   return hr == WU_E_BAD_SIGNATURE ? 1 : WU_E_OPEN_FILE;
 }
 
+// Finds the archive beside `volume` (a volume file's name) that reads the
+// file there as one of its own volume files, other than `own` (the file a
+// split, package or merge writes, links followed: its earlier volumes are
+// its own). Volume n's name is an archive's name with n (2 or more, without
+// leading zeros) before its extension, so the candidates are the names
+// left when a trailing number is taken away: "b12.ach" may be volume 12 of
+// "b.ach" or volume 2 of "b1.ach". One counts when it opens as an archive
+// whose end record counts n volumes or more and whose volume n is read
+// from that very name. True with its path in `owner` (kArchivePathUnits).
+bool CArchive2::FindVolumeOwner(LPCWSTR volume, const std::u16string& own, WCHAR* owner) {
+  LPCWSTR file = ArcFileNamePart(volume);
+  int folder = static_cast<int>(file - volume);
+  int ext = Length(file);  // where the extension's '.' is, or the end
+  for (int i = ext - 1; i >= 0; --i)
+    if (file[i] == u'.') {
+      ext = i;
+      break;
+    }
+  ULONGLONG n = 0, scale = 1;
+  for (int k = ext - 1; k >= 0 && ext - k <= 10 && file[k] >= u'0' && file[k] <= u'9';
+       --k, scale *= 10) {
+    n += static_cast<ULONGLONG>(file[k] - u'0') * scale;
+    if (file[k] == u'0' || n < 2 || n > 0xFFFFFFFFULL) continue;
+    WCHAR candidate[kArchivePathUnits], name[kArchivePathUnits];
+    candidate[0] = 0;
+    if (!ArcAppend(candidate, kArchivePathUnits, volume, folder + k) ||
+        !ArcAppend(candidate, kArchivePathUnits, file + ext) || !*ArcFileNamePart(candidate))
+      continue;
+    // Only a file that can be read at once: never a folder or a device
+    // (reading a fifo would wait for a writer).
+    DWORD a = GetFileAttributesW(candidate);
+    std::u16string real;
+    if (a == INVALID_FILE_ATTRIBUTES || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
+        !ArcReplacedFile(candidate, &real) || real == own)
+      continue;
+    HANDLE h = OpenRead(candidate);
+    if (!h) continue;
+    CArchive2 probe;
+    HRESULT hr = probe.ReadEndRecord(h);
+    CloseHandle(h);
+    if (hr == S_OK && probe.m_volumeCount >= n &&
+        ArcVolumeName(name, kArchivePathUnits, candidate, probe.m_archiveName,
+                      static_cast<DWORD>(n)) &&
+        lstrcmpW(name, volume) == 0)
+      return ArcCopy(owner, kArchivePathUnits, candidate);
+  }
+  return false;
+}
+
 // Checks, before anything is written, the names of volume files 2..count
 // that a split or a package puts beside `path` (named from the stored name
 // `stored`). Each must be a name the file system takes, and what is there
-// may be replaced: not a folder, not a read-only file, not a file that
-// cannot be read, and not an archive of its own (a user's archive that
-// happens to have the name; the volumes of an earlier split hold data
-// without an end record). No two volumes, and no volume and the archive,
+// may be replaced: not a folder, not a device, not a read-only file, not a
+// file that cannot be read, not an archive of its own (a user's archive
+// that happens to have the name; the volumes of an earlier split hold data
+// without an end record), and not a volume file of another archive beside
+// it (FindVolumeOwner). No two volumes, and no volume and the archive,
 // may stand for one file. For a package (`package`), the source volume
 // must be there and not empty, and a file holding the same bytes is left
 // as it is. `targets` receives per volume the file to replace (links
@@ -363,15 +420,19 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
     if (a == INVALID_FILE_ATTRIBUTES) {
       if (!ArcCanCreate(target.c_str()))
         return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
-    } else if (package && !(a & FILE_ATTRIBUTE_DIRECTORY) && SameContents(target.c_str(), source)) {
+    } else if (package && !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) &&
+               SameContents(target.c_str(), source)) {
       target.clear();  // nothing to replace, read-only or not
-    } else if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    } else if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) {
       return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
     } else {
       HRESULT kind = IsArchiveFile(target.c_str());
       if (kind == S_OK)
         return Fail(WUARC_ERR_ARCHIVE_IN_WAY, operation, target.c_str(), WU_E_FILE_EXISTS);
       if (FAILED(kind)) return Fail(WUARC_ERR_OPEN, operation, target.c_str(), WU_E_OPEN_FILE);
+      WCHAR owner[kArchivePathUnits];
+      if (FindVolumeOwner(volume, m_replacePath, owner))
+        return Fail(WUARC_ERR_VOLUME_IN_WAY, volume, owner, WU_E_FILE_EXISTS);
     }
     targets->push_back(std::move(target));
   }
@@ -485,6 +546,13 @@ HRESULT CArchive2::MergeArchive(DWORD flags) {
   if (!IsOpen() || m_mode != WUARC_MODE_VOLUMES) return E_FAIL;
   if (m_volumeCount < 2) return Fail(WUARC_ERR_NO_ARCHIVE, u"MergeArchive", m_path, E_FAIL);
   if (IsSpaceForMerge() != 0) return Fail(WUARC_ERR_DISK_SPACE, u"MergeArchive", m_path, WU_E_NO_SPACE);
+  // A volume file that another archive beside it counts as its own too is
+  // neither joined nor deleted: whose data it holds cannot be told.
+  for (DWORD n = 2; n <= m_volumeCount; ++n) {
+    WCHAR volume[kArchivePathUnits], owner[kArchivePathUnits];
+    if (VolumePath(n, volume, kArchivePathUnits) && FindVolumeOwner(volume, m_replacePath, owner))
+      return Fail(WUARC_ERR_VOLUME_IN_WAY, volume, owner, WU_E_FILE_EXISTS);
+  }
   bool nameOnly = (flags & WUARC_COPY_NAME_ONLY) != 0;
   ULONGLONG data = m_end.dirOffset;
   BeginItem(m_path, data, nameOnly);

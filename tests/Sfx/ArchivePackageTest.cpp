@@ -1,6 +1,7 @@
 // Self-extracting packages and volume files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -27,6 +28,20 @@ class ArchivePackageTest : public ArchiveTest {
     for (const char* f : {"src/one.bin", "src/two.bin", "src/three.bin"})
       ASSERT_EQ(0, a.AddEntryToArchive(W(f).c_str(), 0, 0, 0, nullptr));
     ASSERT_EQ(0, a.AddEntryToArchive(W("src/text.txt").c_str(), 1, 6, 0, nullptr));
+    ASSERT_EQ(0, a.Close());
+  }
+
+  // `name` as an archive of one stored entry of `bytes` bytes of noise,
+  // split into volumes of 1,024 bytes unless `split` is false.
+  void MakeSplit(const std::string& name, size_t bytes, bool split = true) {
+    PutFile(P("entry.bin"), Noise(bytes, static_cast<uint32_t>(bytes)));
+    CArchive2 a;
+    ASSERT_EQ(S_OK, a.Open(W(name).c_str(), WUARC_MODE_CREATE, nullptr));
+    ASSERT_EQ(0, a.AddEntryToArchive(W("entry.bin").c_str(), 0, 0, 0, nullptr));
+    ASSERT_EQ(0, a.Close());
+    if (!split) return;
+    ASSERT_EQ(S_OK, a.Open(W(name).c_str(), WUARC_MODE_VOLUMES, nullptr));
+    ASSERT_EQ(0, a.SplitArchive(1024, 0));
     ASSERT_EQ(0, a.Close());
   }
 
@@ -376,6 +391,120 @@ TEST_F(ArchivePackageTest, PackagesOfSplitArchivesCarryTheirVolumes) {
   ASSERT_EQ(0, a.Close());
   EXPECT_TRUE(Exists(P("dist2/s2.um")));
   ExpectExtractsLikeSources("dist2/again.exe");
+}
+
+// Volume 2 of "b1.um" is named "b12.um", as volume 12 of "b.um" is. A file
+// there that another archive beside it counts as its own volume (b.um split
+// into 13) is never replaced by a split or an unpackage, nor joined and
+// deleted by a merge: each is refused with an error that names that file
+// and the archive, and nothing changes. An archive that counts fewer
+// volumes, or whose volumes have other names (another letter case, another
+// extension), has no part in that file, which is replaced as usual.
+TEST_F(ArchivePackageTest, AVolumeOfAnotherArchiveIsNeverReplacedJoinedOrDeleted) {
+  MakeSplit("b.um", 12500);
+  ASSERT_TRUE(Exists(P("b13.um")) && !Exists(P("b14.um")));
+  MakeSplit("b1.um", 3000, false);
+  MakeDir("x");
+  MakeSplit("x/b12.um", 3000, false);  // unpacked, a package's archive is "b12.um"
+  PutFile(P("stub.bin"), "stub");
+  CArchive2 a;
+  ASSERT_EQ(S_OK, a.Open(W("x/b12.um").c_str(), WUARC_MODE_SEA, nullptr));
+  ASSERT_EQ(0, a.CreateSEA(W("x/p.run").c_str(), W("stub.bin").c_str(), 0));
+  ASSERT_EQ(0, a.Close());
+  SetMTime(P("b12.um"), 1000000000);
+  struct stat was, now;
+  ASSERT_EQ(0, stat(P("b12.um").c_str(), &was));
+  auto expectUnchanged = [&](const std::string& before) {
+    EXPECT_EQ(before, Snapshot(dir));
+    ASSERT_EQ(0, stat(P("b12.um").c_str(), &now));
+    EXPECT_EQ(was.st_ino, now.st_ino);
+    EXPECT_EQ(1000000000, now.st_mtime);
+    ASSERT_EQ(S_OK, a.Open(W("b.um").c_str(), WUARC_MODE_READ, nullptr));
+    EXPECT_EQ(0, a.ValidateEntry(u"*.*"));
+    a.Close();
+  };
+  std::string before = Snapshot(dir);
+  ScriptedProgress progress;
+  ASSERT_EQ(S_OK, a.Open(W("b1.um").c_str(), WUARC_MODE_VOLUMES, &progress));
+  EXPECT_EQ(WU_E_FILE_EXISTS, a.SplitArchive(1024, 0));
+  EXPECT_EQ(1, a.Close());
+  ASSERT_EQ(S_OK, a.Open(W("x/p.run").c_str(), WUARC_MODE_READ, &progress));
+  EXPECT_EQ(WU_E_FILE_EXISTS, a.SplitSEA(U16(dir).c_str(), WUARC_SPLIT_NO_ASK));
+  a.Close();
+  const std::u16string refusal = W("b12.um") + u"|" + W("b.um");
+  EXPECT_EQ(std::vector<HRESULT>(2, WUARC_ERR_VOLUME_IN_WAY), progress.errors);
+  EXPECT_EQ(std::vector<std::u16string>(2, refusal), progress.errorTexts);
+  expectUnchanged(before);
+
+  // What the old fault left: b1.um split elsewhere, its volume 2 put at
+  // b12.um. Both archives count that file: neither merge joins it.
+  MakeDir("y");
+  MakeSplit("y/b1.um", 1798);
+  ASSERT_TRUE(Exists(P("y/b12.um")) && !Exists(P("y/b13.um")));
+  PutFile(P("b1.um"), GetFile(P("y/b1.um")));
+  PutFile(P("b12.um"), GetFile(P("y/b12.um")));
+  SetMTime(P("b12.um"), 1000000000);
+  ASSERT_EQ(0, stat(P("b12.um").c_str(), &was));
+  before = Snapshot(dir);
+  for (const char* merged : {"b.um", "b1.um"}) {
+    SCOPED_TRACE(merged);
+    ScriptedProgress merging;
+    ASSERT_EQ(S_OK, a.Open(W(merged).c_str(), WUARC_MODE_VOLUMES, &merging));
+    EXPECT_EQ(WU_E_FILE_EXISTS, a.MergeArchive(0));
+    EXPECT_EQ(1, a.Close());
+    EXPECT_EQ(std::vector<HRESULT>{WUARC_ERR_VOLUME_IN_WAY}, merging.errors);
+    const char* other = merged == std::string("b.um") ? "b1.um" : "b.um";
+    EXPECT_EQ(std::vector<std::u16string>{W("b12.um") + u"|" + W(other)}, merging.errorTexts);
+  }
+  EXPECT_EQ(before, Snapshot(dir));
+
+  struct Case {
+    const char* other;  // split beside b1.um
+    size_t bytes;       // its entry's size
+  } cases[] = {{"b.um", 10000}, {"B.um", 12500}, {"b.dat", 12500}};  // 11, 13, 13 volumes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other);
+    const std::string folder = std::string(c.other) + ".d/";
+    MakeDir(folder);
+    MakeSplit(folder + c.other, c.bytes);
+    MakeSplit(folder + "b1.um", 3000, false);
+    PutFile(P(folder + "b12.um"), "an earlier split's volume");
+    ASSERT_EQ(S_OK, a.Open(W(folder + "b1.um").c_str(), WUARC_MODE_VOLUMES, nullptr));
+    EXPECT_EQ(0, a.SplitArchive(1024, 0));
+    EXPECT_EQ(0, a.Close());
+    EXPECT_NE("an earlier split's volume", GetFile(P(folder + "b12.um")));
+  }
+}
+
+// A fifo at a volume's name refuses a split or a package before it is
+// ever opened (opening it to read would wait for a writer), and it stays.
+TEST_F(ArchivePackageTest, AFifoAtAVolumesNameRefusesASplitOrAPackage) {
+  MakeSplit("g.um", 3000);
+  MakeSplit("f.um", 3000, false);
+  MakeDir("out");
+  PutFile(P("stub.bin"), "stub");
+  const std::string fifos[] = {P("f2.um"), P("out/g2.um")};
+  int held[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(0, mkfifo(fifos[i].c_str(), 0644));
+    held[i] = open(fifos[i].c_str(), O_RDWR | O_NONBLOCK);  // so that no reader waits here
+    ASSERT_GE(held[i], 0);
+  }
+  ScriptedProgress progress;
+  CArchive2 a;
+  ASSERT_EQ(S_OK, a.Open(W("f.um").c_str(), WUARC_MODE_VOLUMES, &progress));
+  EXPECT_EQ(WU_E_CREATE_FILE, a.SplitArchive(1024, 0));
+  EXPECT_EQ(1, a.Close());
+  ASSERT_EQ(S_OK, a.Open(W("g.um").c_str(), WUARC_MODE_SEA, &progress));
+  ASSERT_EQ(0, a.CreateSEA(W("out/p.run").c_str(), W("stub.bin").c_str(), 0));
+  EXPECT_EQ(WU_E_CREATE_FILE, a.Close());
+  for (int fd : held) close(fd);
+  EXPECT_EQ((std::vector<std::u16string>{U16(fifos[0]), U16(fifos[1])}), progress.errorTexts);
+  for (const std::string& fifo : fifos) {
+    struct stat st;
+    EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << fifo;
+  }
+  EXPECT_FALSE(Exists(P("out/p.run")));
 }
 
 }  // namespace

@@ -694,6 +694,42 @@ TEST_F(WuarcToolTest, APackageOfASplitArchiveReplacesAnEarlierPackagesVolumes) {
   EXPECT_EQ("pay2.ach pay3.ach pay4.ach setup.run", Names(P("out")));
 }
 
+// Another split archive's volume at a volume's name: backup.ach is split
+// into 13 volumes (backup2.ach .. backup13.ach), and volume 2 of
+// backup1.ach would be named backup12.ach, backup.ach's volume 12. Neither
+// a split of backup1.ach nor a package of a split backup1.ach replaces it:
+// each is refused with a message that names that file and backup.ach, and
+// nothing changes (the file keeps its bytes, inode and time).
+TEST_F(WuarcToolTest, ASplitOrAPackageNeverReplacesAnotherArchivesVolume) {
+  PutFile(P("a.bin"), Noise(12500, 1));
+  PutFile(P("b.bin"), Noise(3000, 2));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  MakeDir("src");
+  for (const char* command : {"create backup.ach --store a.bin", "split backup.ach 1k",
+                              "create backup1.ach --store b.bin",
+                              "create src/backup1.ach --store b.bin", "split src/backup1.ach 1k"})
+    ASSERT_EQ(0, Wuarc(command, dir).status) << command;
+  ASSERT_TRUE(Exists(P("backup13.ach")) && !Exists(P("backup14.ach")));
+  SetMTime(P("backup12.ach"), 1000000000);
+  struct stat was, now;
+  ASSERT_EQ(0, stat(P("backup12.ach").c_str(), &was));
+  const std::string before = Snapshot(dir);
+  for (const char* command :
+       {"split backup1.ach 1k", "package p.run --stub stub.bin src/backup1.ach"}) {
+    SCOPED_TRACE(command);
+    ToolRun r = Wuarc(command, dir);
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.output.find(P("backup12.ach") + ": " + P("backup.ach")))
+        << r.output;
+    EXPECT_EQ(before, Snapshot(dir));
+    ASSERT_EQ(0, stat(P("backup12.ach").c_str(), &now));
+    EXPECT_EQ(was.st_ino, now.st_ino);
+    EXPECT_EQ(1000000000, now.st_mtime);
+    r = Wuarc("test backup.ach", dir);
+    EXPECT_EQ(0, r.status) << r.output;
+  }
+}
+
 // The bytes of the files below `folder`, by their sizes alone.
 uintmax_t BytesBelow(const std::string& folder) {
   uintmax_t total = 0;
