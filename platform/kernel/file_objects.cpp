@@ -340,6 +340,19 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
   } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
     SetLastError(PathError(ENOENT, path));
     return INVALID_HANDLE_VALUE;
+  } else if (!no_follow && disposition != CREATE_NEW && lstat(path.c_str(), &st) == 0 &&
+             S_ISLNK(st.st_mode)) {
+    // A dangling link that the check above lets this open follow: the file
+    // it names is created, as open(2) with O_CREAT creates it, and opened
+    // as a name that is no link (CREATE_NEW finds the link there, as O_EXCL
+    // does). A name ending in a separator asks for a folder: lstat follows
+    // the link there, and nothing is created.
+    int err = platform::FollowFinalLinks(&path);
+    if (err == 0) err = platform::MayOpenFollowing(path, &exact);
+    if (err != 0) {
+      SetLastError(err == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : PathError(err, path));
+      return INVALID_HANDLE_VALUE;
+    }
   }
 
   int oflags = O_CLOEXEC | AccessModeOf(kinds);

@@ -233,7 +233,9 @@ bool MatchFileName(std::u16string_view pattern, std::u16string_view name);
 // follows them; a final link another user left in a shared folder (sticky
 // and writable by all) is refused with ERROR_ACCESS_DENIED
 // (platform/kernel/final_links.h), while a name ending in "." or ".." asks
-// for a folder and reaches a link there as a folder on the way.
+// for a folder and reaches a link there as a folder on the way. Through a
+// dangling link CREATE_ALWAYS and OPEN_ALWAYS create the file it names;
+// CREATE_NEW finds the link there (ERROR_FILE_EXISTS).
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, void* security,
                    DWORD disposition, DWORD flags_and_attributes, HANDLE template_file);
 namespace platform {

@@ -1078,6 +1078,68 @@ TEST_F(FilesTest, LinksOthersLeftInSharedFoldersAreNotFollowed) {
             Listing("shared"));
 }
 
+// Through a dangling link OPEN_ALWAYS and CREATE_ALWAYS create the file the
+// link names, and the link stays, as open(2) with O_CREAT does; CREATE_NEW
+// finds the link in the way, as O_EXCL does. The shared-folder rule holds:
+// another user's link is followed in an ordinary folder, as the system
+// follows it, and refused in a shared one.
+TEST_F(FilesTest, ADanglingLinkIsOpenedByCreatingTheFileItNames) {
+  for (const char* folder : {"real", "shared", "open"})
+    ASSERT_EQ(0, mkdir(Linux(folder).c_str(), 0755));
+  ASSERT_EQ(0, chmod(Linux("shared").c_str(), 01777));
+  ASSERT_EQ(0, chmod(Linux("open").c_str(), 0777));
+  ASSERT_EQ(0, symlink("../real/d.log", Linux("shared/hop").c_str()));
+  const bool root = geteuid() == 0;
+  constexpr uid_t kOther = 65533;
+  struct Case {
+    const char* link;
+    std::string text;
+    uid_t owner;        // 0: the caller's own link
+    DWORD disposition;
+    DWORD error;        // the last error afterwards
+    const char* made;   // the file created, or nullptr
+  } cases[] = {
+      {"rel", "real/a.log", 0, OPEN_ALWAYS, ERROR_SUCCESS, "real/a.log"},
+      {"abs", Linux("real/b.log"), 0, CREATE_ALWAYS, ERROR_SUCCESS, "real/b.log"},
+      {"shared/mine", "../real/c.log", 0, OPEN_ALWAYS, ERROR_SUCCESS, "real/c.log"},
+      {"chain", "shared/hop", 0, CREATE_ALWAYS, ERROR_SUCCESS, "real/d.log"},
+      {"new", "real/e.log", 0, CREATE_NEW, ERROR_FILE_EXISTS, nullptr},
+      {"missing", "real/f.log", 0, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+      {"nowhere", "gone/g.log", 0, OPEN_ALWAYS, ERROR_PATH_NOT_FOUND, nullptr},
+      {"open/others", "../real/h.log", kOther, OPEN_ALWAYS, ERROR_SUCCESS, "real/h.log"},
+      {"shared/others", "../real/i.log", kOther, CREATE_ALWAYS, ERROR_ACCESS_DENIED, nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && !root) continue;
+    SCOPED_TRACE(c.link);
+    if (c.owner != 0)
+      ASSERT_TRUE(wutest::MakeLinkOwnedBy(c.text, Linux(c.link), c.owner));
+    else
+      ASSERT_EQ(0, symlink(c.text.c_str(), Linux(c.link).c_str()));
+    SetLastError(12345);
+    HANDLE h = Open(Path(c.link), GENERIC_READ | GENERIC_WRITE, c.disposition);
+    EXPECT_EQ(c.made != nullptr, h != INVALID_HANDLE_VALUE);
+    EXPECT_EQ(c.error, GetLastError());
+    DWORD written = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(WriteFile(h, "log", 3, &written, nullptr));
+      CloseHandle(h);
+    }
+    struct stat st;
+    ASSERT_EQ(0, lstat(Linux(c.link).c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    if (c.made) {
+      EXPECT_EQ("log", Get(c.made));
+    }
+  }
+  std::vector<std::string> made = {"a.log", "b.log", "c.log", "d.log"};
+  if (root) made.push_back("h.log");
+  EXPECT_EQ(made, Listing("real"));
+  std::vector<std::string> links = {"hop", "mine"};
+  if (root) links.push_back("others");
+  EXPECT_EQ(links, Listing("shared"));
+}
+
 // Only a final link is held to the shared-folder rule, as the system holds
 // only a final link to it: a folder link on the way, whoever left it, is
 // followed as the system follows it, and so is the link before a final "."
