@@ -207,6 +207,17 @@ bool ShareOpen(FileObject* object, const struct stat& st, DWORD kinds, DWORD sha
   return true;
 }
 
+// Whether the last name of a library path is "." or "..". The path mapping
+// folds it away, so that the Linux path ends in the folder it stood for: a
+// folder the name asks for, never a final link.
+bool EndsInDots(std::u16string_view name) {
+  while (!name.empty() && IsSep(name.back())) name.remove_suffix(1);
+  size_t sep = name.find_last_of(u"\\/");
+  std::u16string_view last = sep == std::u16string_view::npos ? name : name.substr(sep + 1);
+  if (sep == std::u16string_view::npos && platform::StartsWithDrive(last)) last.remove_prefix(2);
+  return last == u"." || last == u"..";
+}
+
 // Hands a ready object to the handle table.
 HANDLE Publish(std::shared_ptr<FileObject> object) {
   HANDLE h = platform::AllocHandle(std::move(object));
@@ -290,8 +301,13 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
   // one that appears meanwhile.
   bool exact = false;
   if (!no_follow && platform::MayOpenFollowing(path, &exact) == EACCES) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
+    if (!EndsInDots(name)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    // "link\." asks for the folder the link leads to: the system follows
+    // the link as a folder on the way, and a link to anything else fails.
+    path = WithoutTrailingSlashes(std::move(path)) + "/.";
   }
 
   struct stat st;
@@ -325,6 +341,19 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
   } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
     SetLastError(PathError(ENOENT, path));
     return INVALID_HANDLE_VALUE;
+  } else if (!no_follow && disposition != CREATE_NEW && lstat(path.c_str(), &st) == 0 &&
+             S_ISLNK(st.st_mode)) {
+    // A dangling link that the check above lets this open follow: the file
+    // it names is created, as open(2) with O_CREAT creates it, and opened
+    // as a name that is no link (CREATE_NEW finds the link there, as O_EXCL
+    // does). A name ending in a separator asks for a folder: lstat follows
+    // the link there, and nothing is created.
+    int err = platform::FollowFinalLinks(&path);
+    if (err == 0) err = platform::MayOpenFollowing(path, &exact);
+    if (err != 0) {
+      SetLastError(err == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : PathError(err, path));
+      return INVALID_HANDLE_VALUE;
+    }
   }
 
   int oflags = O_CLOEXEC | AccessModeOf(kinds);

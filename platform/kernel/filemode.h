@@ -50,8 +50,9 @@ HANDLE CreatePrivateTempFile(LPCWSTR folder, LPCWSTR prefix, LPWSTR out, DWORD a
 // ERROR_CANT_RESOLVE_FILENAME for a loop of links. ERROR_ACCESS_DENIED for
 // a link in a folder that is sticky and writable by all (a shared folder
 // such as the system's temporary one) that belongs neither to the caller
-// nor to the folder's owner, anywhere in the chain: the protection the
-// system gives such folders (platform/kernel/final_links.h). No MAX_PATH
+// nor to the folder's owner, anywhere in the chain of final links: the
+// protection the system gives such folders (platform/kernel/final_links.h);
+// a folder link on the way is followed whoever left it. No MAX_PATH
 // bound. ':' inside a name is an ordinary character (only "X:" at the very
 // start of a path is a drive, as the path mapping has it).
 BOOL GetReplacedFileName(LPCWSTR target, std::u16string* file);

@@ -229,7 +229,13 @@ bool MatchFileName(std::u16string_view pattern, std::u16string_view name);
 // mapped to, whatever the disposition, and write at its end.
 // INVALID_HANDLE_VALUE on failure. CREATE_ALWAYS and OPEN_ALWAYS on an
 // existing file succeed with last error ERROR_ALREADY_EXISTS; every other
-// success sets ERROR_SUCCESS.
+// success sets ERROR_SUCCESS. Symbolic links are followed as the system
+// follows them; a final link another user left in a shared folder (sticky
+// and writable by all) is refused with ERROR_ACCESS_DENIED
+// (platform/kernel/final_links.h), while a name ending in "." or ".." asks
+// for a folder and reaches a link there as a folder on the way. Through a
+// dangling link CREATE_ALWAYS and OPEN_ALWAYS create the file it names;
+// CREATE_NEW finds the link there (ERROR_FILE_EXISTS).
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, void* security,
                    DWORD disposition, DWORD flags_and_attributes, HANDLE template_file);
 namespace platform {

@@ -35,8 +35,10 @@ bool HasDotDot(const std::string& path) {
   return false;
 }
 
-// The folder `folder` as it lies on disk, as realpath gives it, walked name
-// by name so that every link met on the way is held to MayFollow. 0 or
+// The folder `folder` as it lies on disk, as realpath gives it: walked name
+// by name, a ".." after a folder link climbing from where the link leads.
+// The links met here are folders on the way, never final links: they are
+// followed as the system follows them, with no shared-folder rule. 0 or
 // errno.
 int SettleFolder(const std::string& folder, std::string* out) {
   std::string done;  // the real folders walked so far ("" is the root)
@@ -65,7 +67,6 @@ int SettleFolder(const std::string& folder, std::string* out) {
     if (lstat(next.c_str(), &st) != 0) return errno;
     if (S_ISLNK(st.st_mode)) {
       if (++hops > kMaxLinks) return ELOOP;
-      if (int err = MayFollow(st, done.empty() ? std::string("/") : done)) return err;
       std::string text;
       if (int err = ReadLinkText(next, &text)) return err;
       if (text.empty()) return ENOENT;

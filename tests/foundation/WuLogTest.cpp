@@ -203,6 +203,42 @@ TEST_F(WuLogTest, RotationKeepsLinksAtTheLogsNames) {
   EXPECT_EQ(ReadBytes(Path("real/app.old")), std::string(100, 'x'));
 }
 
+// A log name that is a link: the log goes where the link leads and the link
+// stays. A dangling link of the caller's gets the file it names, as the
+// system's O_CREAT makes it; a folder link on the way that another user
+// left in a shared folder is followed as the system follows it, where
+// ".." in the caller's own link climbs from where that folder link leads.
+TEST_F(WuLogTest, ALogNamedThroughLinksIsWrittenWhereTheyLead) {
+  ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("real/app.log", Path("app.log").c_str()), 0);
+  CLog log;
+  ASSERT_EQ(log.Init(U16(Path("app.log")).c_str(), LOGFLAGS_INFO, 0), S_OK);
+  ASSERT_EQ(log.Write(LOGFLAGS_INFO, u"a", 1, u"made"), S_OK);
+  log.Shutdown();
+  EXPECT_EQ(ReadBytes(Path("real/app.log")), "INFOmade\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat(Path("app.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  if (geteuid() != 0) GTEST_SKIP() << "another user's link needs root to be made";
+  ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+  for (const char* folder : {"shared", "p", "p/proj", "p/logs"})
+    ASSERT_EQ(mkdir(Path(folder).c_str(), 0755), 0);
+  ASSERT_EQ(chmod(Path("shared").c_str(), 01777), 0);
+  wutest::WriteBytes(Path("p/logs/run3.log"), "old\r\n");
+  ASSERT_EQ(symlink("../logs/run3.log", Path("p/proj/latest.log").c_str()), 0);
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(Path("p/proj"), Path("shared/proj"), 65533));
+  const std::u16string name = U16(Path("shared/proj/latest.log"));
+  auto write_as_caller = [&] {
+    CLog mine;
+    bool ok = mine.Init(name.c_str(), LOGFLAGS_INFO, 0) == S_OK &&
+              mine.Write(LOGFLAGS_INFO, u"a", 1, u"run") == S_OK;
+    return ok ? 0 : 1;
+  };
+  EXPECT_EQ(wutest::RunAsNonRoot(write_as_caller, Path("p")), 0);
+  EXPECT_EQ(ReadBytes(Path("p/logs/run3.log")), "old\r\nINFOrun\r\n");
+}
+
 TEST_F(WuLogTest, CopiesOwnTheirStream) {
   std::string path = Path("copy");
   const size_t handles = platform::OpenHandleCount();

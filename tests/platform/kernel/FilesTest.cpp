@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/links.h"
 #include "platform/kernel/time.h"
+#include "platform/registry/profile.h"
 #include "tests/common/TestUtil.h"
 
 using wutest::U16;
@@ -941,11 +944,12 @@ TEST_F(FilesTest, ReplacedFileNameFollowsFinalLinks) {
   EXPECT_EQ(ERROR_CANT_RESOLVE_FILENAME, GetLastError());
 }
 
-// In a shared folder (sticky and writable by all, as /tmp) a link is
+// In a shared folder (sticky and writable by all, as /tmp) a final link is
 // followed only when it belongs to the caller or to the folder's owner, as
 // the system guards such folders: a link another user left there, anywhere
-// in a chain or in a folder walked to settle "..", is refused with
-// ERROR_ACCESS_DENIED, for root too, and nothing is written.
+// in a chain of final links, is refused with ERROR_ACCESS_DENIED, for root
+// too, and nothing is written. A folder link on the way (A's "dir", which
+// B's climb.png passes through) is followed as the system follows it.
 TEST_F(FilesTest, LinksOthersLeftInSharedFoldersAreNotFollowed) {
   ASSERT_EQ(0, chmod(dir_.c_str(), 0711));
   for (const char* folder : {"home", "shared", "shared_a", "open", "sticky"})
@@ -999,7 +1003,7 @@ TEST_F(FilesTest, LinksOthersLeftInSharedFoldersAreNotFollowed) {
       {"shared/r.png", true, true},          {"shared_a/a.png", true, true},
       {"open/a.png", true, true},            {"sticky/a.png", true, true},
       {"shared/b_to_a.png", false, false},   {"open/a_to_b.png", true, false},
-      {"shared/dangling.png", false, false}, {"home/climb.png", false, false},
+      {"shared/dangling.png", false, false}, {"home/climb.png", true, true},
   };
   int failures = wutest::RunAsNonRoot([&] {
     int failed = 0;
@@ -1072,6 +1076,171 @@ TEST_F(FilesTest, LinksOthersLeftInSharedFoldersAreNotFollowed) {
   EXPECT_EQ((std::vector<std::string>{"12:30 b.png", "a.png", "b_to_a.png", "dangling.png", "dir",
                                       "r.png"}),
             Listing("shared"));
+}
+
+// Through a dangling link OPEN_ALWAYS and CREATE_ALWAYS create the file the
+// link names, and the link stays, as open(2) with O_CREAT does; CREATE_NEW
+// finds the link in the way, as O_EXCL does. The shared-folder rule holds:
+// another user's link is followed in an ordinary folder, as the system
+// follows it, and refused in a shared one.
+TEST_F(FilesTest, ADanglingLinkIsOpenedByCreatingTheFileItNames) {
+  for (const char* folder : {"real", "shared", "open"})
+    ASSERT_EQ(0, mkdir(Linux(folder).c_str(), 0755));
+  ASSERT_EQ(0, chmod(Linux("shared").c_str(), 01777));
+  ASSERT_EQ(0, chmod(Linux("open").c_str(), 0777));
+  ASSERT_EQ(0, symlink("../real/d.log", Linux("shared/hop").c_str()));
+  const bool root = geteuid() == 0;
+  constexpr uid_t kOther = 65533;
+  struct Case {
+    const char* link;
+    std::string text;
+    uid_t owner;        // 0: the caller's own link
+    DWORD disposition;
+    DWORD error;        // the last error afterwards
+    const char* made;   // the file created, or nullptr
+  } cases[] = {
+      {"rel", "real/a.log", 0, OPEN_ALWAYS, ERROR_SUCCESS, "real/a.log"},
+      {"abs", Linux("real/b.log"), 0, CREATE_ALWAYS, ERROR_SUCCESS, "real/b.log"},
+      {"shared/mine", "../real/c.log", 0, OPEN_ALWAYS, ERROR_SUCCESS, "real/c.log"},
+      {"chain", "shared/hop", 0, CREATE_ALWAYS, ERROR_SUCCESS, "real/d.log"},
+      {"new", "real/e.log", 0, CREATE_NEW, ERROR_FILE_EXISTS, nullptr},
+      {"missing", "real/f.log", 0, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+      {"nowhere", "gone/g.log", 0, OPEN_ALWAYS, ERROR_PATH_NOT_FOUND, nullptr},
+      {"open/others", "../real/h.log", kOther, OPEN_ALWAYS, ERROR_SUCCESS, "real/h.log"},
+      {"shared/others", "../real/i.log", kOther, CREATE_ALWAYS, ERROR_ACCESS_DENIED, nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && !root) continue;
+    SCOPED_TRACE(c.link);
+    if (c.owner != 0)
+      ASSERT_TRUE(wutest::MakeLinkOwnedBy(c.text, Linux(c.link), c.owner));
+    else
+      ASSERT_EQ(0, symlink(c.text.c_str(), Linux(c.link).c_str()));
+    SetLastError(12345);
+    HANDLE h = Open(Path(c.link), GENERIC_READ | GENERIC_WRITE, c.disposition);
+    EXPECT_EQ(c.made != nullptr, h != INVALID_HANDLE_VALUE);
+    EXPECT_EQ(c.error, GetLastError());
+    DWORD written = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(WriteFile(h, "log", 3, &written, nullptr));
+      CloseHandle(h);
+    }
+    struct stat st;
+    ASSERT_EQ(0, lstat(Linux(c.link).c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    if (c.made) {
+      EXPECT_EQ("log", Get(c.made));
+    }
+  }
+  std::vector<std::string> made = {"a.log", "b.log", "c.log", "d.log"};
+  if (root) made.push_back("h.log");
+  EXPECT_EQ(made, Listing("real"));
+  std::vector<std::string> links = {"hop", "mine"};
+  if (root) links.push_back("others");
+  EXPECT_EQ(links, Listing("shared"));
+}
+
+// Only a final link is held to the shared-folder rule, as the system holds
+// only a final link to it: a folder link on the way, whoever left it, is
+// followed as the system follows it, and so is the link before a final "."
+// (a name that asks for a folder). Here another user's folder link
+// "shared/proj" leads to the caller's ordinary folder p/proj, where the
+// caller's own link latest.log names "../logs/run3.log", the folder above
+// where "proj" leads. Every writer reaches run3.log through it and the
+// links stay; "shared/proj" named as the final name is still refused.
+TEST_F(FilesTest, FolderLinksOnTheWayAreFollowedWhoeverLeftThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's link needs root to be made";
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0711));
+  for (const char* folder : {"shared", "p", "p/proj", "p/logs"})
+    ASSERT_EQ(0, mkdir(Linux(folder).c_str(), 0755));
+  ASSERT_EQ(0, chmod(Linux("shared").c_str(), 01777));
+  Put("p/src", "copied");
+  ASSERT_EQ(0, symlink("../logs/run3.log", Linux("p/proj/latest.log").c_str()));
+  ASSERT_TRUE(wutest::MakeLinkOwnedBy(Linux("p/proj"), Linux("shared/proj"), 65533));
+  const std::u16string log = Path("shared\\proj\\latest.log");
+  auto write_all = [&](DWORD access, DWORD disposition, const char* text) {
+    HANDLE h = Open(log, access, disposition, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    DWORD written = 0;
+    bool ok = h != INVALID_HANDLE_VALUE &&
+              WriteFile(h, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return ok;
+  };
+  struct Writer {
+    const char* what;
+    std::function<bool()> write;
+    const char* content;  // run3.log's afterwards, from "old"
+  } writers[] = {
+      {"read",
+       [&] {
+         char text[8] = {};
+         DWORD read = 0;
+         HANDLE h = Open(log, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
+         bool ok = h != INVALID_HANDLE_VALUE && ReadFile(h, text, 7, &read, nullptr) &&
+                   std::string(text) == "old";
+         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+         return ok;
+       },
+       "old"},
+      {"write", [&] { return write_all(GENERIC_WRITE, CREATE_ALWAYS, "new"); }, "new"},
+      // As the text log opens its file.
+      {"append", [&] { return write_all(GENERIC_READ | FILE_APPEND_DATA, OPEN_ALWAYS, "+"); },
+       "old+"},
+      {"copy", [&] { return CopyFileW(Path("p\\src").c_str(), log.c_str(), FALSE) != FALSE; },
+       "copied"},
+      // As an image is saved.
+      {"replace",
+       [&] { return platform::WriteFileReplacing(log.c_str(), "png", 3, true, u"png") != FALSE; },
+       "png"},
+      {"profile",
+       [&] { return WritePrivateProfileStringW(u"run", u"n", u"3", log.c_str()) != FALSE; },
+       "old\r\n[run]\r\nn=3\r\n"},
+  };
+  // Runs every writer; the number that failed.
+  auto run = [&](const char* who) {
+    int failed = 0;
+    for (const Writer& w : writers) {
+      std::ofstream(Linux("p/logs/run3.log"), std::ios::binary | std::ios::trunc) << "old";
+      SetLastError(0);
+      bool ok = w.write();
+      std::string content = Get("p/logs/run3.log");
+      if (!ok || content != w.content) {
+        std::fprintf(stderr, "%s, %s: %d (error %u) \"%s\"\n", who, w.what, ok, GetLastError(),
+                     content.c_str());
+        ++failed;
+      }
+    }
+    HANDLE folder = Open(Path("shared\\proj\\."), GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ,
+                         FILE_FLAG_BACKUP_SEMANTICS);
+    BY_HANDLE_FILE_INFORMATION info{};
+    struct stat proj;
+    if (folder == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(folder, &info) ||
+        stat(Linux("p/proj").c_str(), &proj) != 0 ||
+        info.nFileIndexLow != static_cast<DWORD>(proj.st_ino)) {
+      std::fprintf(stderr, "%s, the folder open: error %u\n", who, GetLastError());
+      ++failed;
+    }
+    if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+    // The link itself as the final name is another user's link in a shared
+    // folder.
+    folder = Open(Path("shared\\proj"), GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ,
+                  FILE_FLAG_BACKUP_SEMANTICS);
+    if (folder != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) {
+      std::fprintf(stderr, "%s opened the link itself\n", who);
+      ++failed;
+    }
+    if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+    return failed;
+  };
+  EXPECT_EQ(0, wutest::RunAsNonRoot([&] { return run("nobody"); }, Linux("p")));
+  EXPECT_EQ(0, run("root"));
+  struct stat st;
+  for (const char* link : {"shared/proj", "p/proj/latest.log"}) {
+    ASSERT_EQ(0, lstat(Linux(link).c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  EXPECT_EQ((std::vector<std::string>{"run3.log"}), Listing("p\\logs"));
+  EXPECT_EQ((std::vector<std::string>{"latest.log"}), Listing("p\\proj"));
 }
 
 TEST_F(FilesTest, PrivateFileBesideTakesAFreeNameOfAnyLength) {
