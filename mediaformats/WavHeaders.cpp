@@ -739,6 +739,9 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // compressed one above all) it would put the audio in a format it is
   // not in.
   if (KeptFormatOtherThan(file, wave64, search.body, extra_bytes, wfx)) return WAV_E_FORMAT;
+  // Defaults of no channels or fewer than 8 bits give frames of no bytes:
+  // no data size can be counted in them.
+  if (wfx.nBlockAlign == 0) return WAV_E_FORMAT;
   const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
   const DataExtent extent = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign);
   if (walked && search.body)

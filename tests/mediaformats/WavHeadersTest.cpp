@@ -354,6 +354,25 @@ TEST(WavRepair, Wave64Twin) {
   EXPECT_EQ(out.size(), 179u);
 }
 
+// Defaults that give frames of no bytes (no channels, fewer than 8 bits)
+// where the file's own channels or bits are damaged are refused with the
+// file as it was.
+TEST(WavRepair, DefaultsWithoutAFrame) {
+  const WAVEFORMATEX four_bits = {WAVE_FORMAT_PCM, 2, 44100, 0, 0, 4, 0};
+  const WAVEFORMATEX no_channels = {WAVE_FORMAT_PCM, 0, 44100, 0, 0, 16, 0};
+  const WAVEFORMATEX bad = {WAVE_FORMAT_PCM, 6, 48000, 0, 0, 13, 0};
+  const std::string wav = Damaged(Fmt18(bad), Bytes().Id("data").U32(0).Zeros(64).s);
+  const std::string w64 =
+      Bytes().Zeros(64).Raw(Fmt18(bad)).Zeros(6).Guid(kW64GuidData).U64(24).Zeros(64).s;
+  for (const WAVEFORMATEX* defaults : {&four_bits, &no_channels}) {
+    TempFile f(wav), g(w64);
+    EXPECT_EQ(WuFixTrashedWav(f.h(), defaults, 0xFFFFFFFF), WAV_E_FORMAT);
+    EXPECT_TRUE(f.Contents() == wav);
+    EXPECT_EQ(WuFixTrashedW64(g.h(), defaults, 1 << 20), WAV_E_FORMAT);
+    EXPECT_TRUE(g.Contents() == w64);
+  }
+}
+
 // A sound WAV or Wave64 file as programs write it: the format chunk of
 // `fmt_body`, the chunks of `between`, then the data chunk of `audio`.
 std::string SoundWav(const std::string& fmt_body, const std::string& between,
