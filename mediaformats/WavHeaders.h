@@ -103,12 +103,13 @@ HRESULT WuInsertW64Header(HANDLE file, const _wuwaveformat* wfx, LONGLONG data_s
 // 44,100 Hz), and the audio start is the body of the "data" chunk found
 // within `limit` bytes, else the first "data" a byte scan finds, else the
 // limit; a format at offset 20 that the repair keeps and whose samples
-// those rules would change is refused with WAV_E_FORMAT. RIFF_E_READ when
-// the header cannot be read, RIFF_E_NOT_FOUND when the scan reaches the
-// end of the file first (the limit then lies at or past it),
-// RIFF_E_BAD_SIZE when no header fits before the audio, when the start
-// found is not where the file's own chunks lead to a data chunk, or the
-// file is a sound form of the other layout (a Wave64 file here, a WAV
+// those rules would change, or defaults that give frames of no bytes (no
+// channels, fewer than 8 bits), are refused with WAV_E_FORMAT.
+// RIFF_E_READ when the header cannot be read, RIFF_E_NOT_FOUND when the
+// scan reaches the end of the file first (the limit then lies at or past
+// it), RIFF_E_BAD_SIZE when no header fits before the audio, when the
+// start found is not where the file's own chunks lead to a data chunk, or
+// the file is a sound form of the other layout (a Wave64 file here, a WAV
 // file to the Wave64 repair); every refusal leaves the file as it was.
 // A file longer than the 4 GiB a WAV form holds counts as 4 GiB long.
 HRESULT WuFixTrashedWav(HANDLE file, const WAVEFORMATEX* defaults, DWORD limit);
