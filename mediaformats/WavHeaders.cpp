@@ -21,6 +21,8 @@ const GUID kW64GuidJunk = {0x6B6E756A, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 
 
 namespace {
 
+const GUID kW64GuidFact = {0x74636166, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
+
 using riffbytes::Put16;
 using riffbytes::Put32;
 
@@ -355,6 +357,7 @@ HRESULT ScanForData(HANDLE file, ULONGLONG from, ULONGLONG limit, const BYTE* pa
 // (Wave64: the stated size less the header; 0 when it states less).
 struct ChunkHead {
   bool format = false;
+  bool fact = false;
   bool data = false;
   // A header that can start a chunk: a WAV id of four printable characters,
   // a Wave64 size that counts its own header. Audio (silence above all)
@@ -379,12 +382,14 @@ bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
     GUID id = riffbytes::GetGuid(bytes);
     ULONGLONG stored = riffbytes::Get64(bytes + riffbytes::kGuidBytes);
     head->format = id == kRiff64GuidFmt;
+    head->fact = id == kW64GuidFact;
     head->data = id == kW64GuidData;
     head->plausible = stored >= kRiff64HeaderBytes;
     head->body = head->plausible ? stored - kRiff64HeaderBytes : 0;
   } else {
     FOURCC id = riffbytes::Get32(bytes);
     head->format = id == RiffId("fmt ");
+    head->fact = id == RiffId("fact");
     head->data = id == RiffId("data");
     head->plausible = std::all_of(bytes, bytes + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
     head->body = riffbytes::Get32(bytes + 4);
@@ -405,11 +410,14 @@ bool IsFormOf(HANDLE file, bool wave64) {
 }
 
 // The file's own chunks, walked from the first as the chunk layer walks
-// them, within the file: the first format chunk before the data chunk,
-// and the data chunk. The positions are of the bodies; 0 when not found.
+// them, within the file: the first format and "fact" chunks before the
+// data chunk, and the data chunk. The positions are of the bodies; 0 when
+// not found.
 struct OwnChunks {
   ULONGLONG format_at = 0;
   ULONGLONG format_bytes = 0;
+  ULONGLONG fact_at = 0;
+  ULONGLONG fact_bytes = 0;
   ULONGLONG audio = 0;
   ULONGLONG stated = 0;  // the bytes the data chunk claims
 };
@@ -430,6 +438,10 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
       own.format_at = body_at;
       own.format_bytes = head.body;
     }
+    if (head.fact && !own.fact_at) {
+      own.fact_at = body_at;
+      own.fact_bytes = head.body;
+    }
     ULONGLONG span = PaddedBody(wave64, head.body);
     if (span > file_size - body_at) break;
     at = body_at + span;
@@ -437,16 +449,43 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
   return own;
 }
 
-// The block align of the format whose body of `bytes` bytes lies at `at`
-// when it is whole and self-consistent, else 0.
-WORD ConsistentFormatAlign(HANDLE file, ULONGLONG at, ULONGLONG bytes) {
-  if (bytes > kWavMaxFmtBytes) return 0;
+// A format the repair keeps as it stands: plain samples whole and
+// self-consistent, or a whole format of another tag (compressed audio).
+struct KeptFormat {
+  WORD align = 0;  // its block align; 0 when the format is not kept
+  bool plain = false;
+  WORD tag = 0;    // of plain samples: the tag, the sub-format's for the extensible form
+  WORD channels = 0;
+  DWORD rate = 0;
+  WORD bits = 0;
+  DWORD per_block = 0;  // another tag's samples per block, where it says
+};
+
+KeptFormat KeptFormatOf(const BYTE* body, DWORD count) {
+  KeptFormat kept;
+  kept.plain = wavefmt::IsConsistentFormat(body, count);
+  if (!kept.plain && !wavefmt::IsWholeOtherFormat(body, count)) return kept;
+  WAVEFORMATEXTENSIBLE f;
+  wavefmt::DecodeBody(body, count, &f);
+  kept.align = f.Format.nBlockAlign;
+  kept.tag = f.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE ? static_cast<WORD>(f.SubFormat.Data1)
+                                                            : f.Format.wFormatTag;
+  kept.channels = f.Format.nChannels;
+  kept.rate = f.Format.nSamplesPerSec;
+  kept.bits = f.Format.wBitsPerSample;
+  if (!kept.plain) kept.per_block = wavefmt::SamplesPerBlock(body, count);
+  return kept;
+}
+
+// The format whose body of `bytes` bytes lies at `at`, as the repair
+// takes it.
+KeptFormat KeptFormatAt(HANDLE file, ULONGLONG at, ULONGLONG bytes) {
+  if (bytes > kWavMaxFmtBytes) return {};
   std::vector<BYTE> body(std::max<ULONGLONG>(bytes, 1));
   DWORD count = static_cast<DWORD>(bytes);
-  if (!rifffile::SeekTo(file, at) || FAILED(rifffile::ReadExact(file, body.data(), count)) ||
-      !wavefmt::IsConsistentFormat(body.data(), count))
-    return 0;
-  return riffbytes::Get16(body.data() + 12);
+  if (!rifffile::SeekTo(file, at) || FAILED(rifffile::ReadExact(file, body.data(), count)))
+    return {};
+  return KeptFormatOf(body.data(), count);
 }
 
 // Where the form ends by the size its header states.
@@ -458,32 +497,25 @@ ULONGLONG StatedFormEnd(HANDLE file, bool wave64) {
   return wave64 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes) + 8ull;
 }
 
-// Whether whole chunks that start at `at` close the file: each with a
-// plausible header, its header and body within the file, one after the
-// other up to the end of the file (the last one's padding aside), or else
-// up to where the form says it ends (`said`: what follows lies outside
-// the form, a tag appended to the file say). *end is where the last of
-// them ends, *padded where its padding does. A run that stops anywhere
-// else is no proof: audio may read as a small chunk or two.
+// Whether whole chunks that start at `at` close the form or the file:
+// each with a plausible header, its header and body within the file, one
+// after the other up to where the form says it ends (`said`: what follows
+// lies outside the form, a tag appended to the file say), or else up to
+// the end of the file (the last one's padding aside). *end is where the
+// last of them ends, *padded where its padding does. A run that stops
+// anywhere else is no proof: audio may read as a small chunk or two.
 bool ChunksCloseFile(HANDLE file, bool wave64, ULONGLONG at, ULONGLONG file_size, ULONGLONG said,
                      ULONGLONG* end, ULONGLONG* padded) {
   const ULONGLONG header = ChunkHeaderBytes(wave64);
-  ULONGLONG form_end = 0, form_padded = 0;
   ChunkHead head;
   while (at <= file_size && file_size - at >= header && ReadChunkHead(file, wave64, at, &head) &&
          head.plausible && head.body <= file_size - at - header) {
     *end = at + header + head.body;
     *padded = at + header + PaddedBody(wave64, head.body);
-    if (*padded >= file_size) return true;
-    if (said >= *end && said <= *padded && !form_end) {
-      form_end = *end;
-      form_padded = *padded;
-    }
+    if ((said >= *end && said <= *padded) || *padded >= file_size) return true;
     at = *padded;
   }
-  *end = form_end;
-  *padded = form_padded;
-  return form_end != 0;
+  return false;
 }
 
 // The data size a repaired header states, and where its form ends.
@@ -493,21 +525,23 @@ struct DataExtent {
 };
 
 // A stated data size (the body at `start`) that agrees with what follows
-// it is kept: the file ends with the data (its padding aside), or whole
-// chunks follow it up to the end of the file or of the form as stated.
-// The form then ends with the last of them, or where it says it ends when
-// that is the end of that chunk or of its padding. A size of 0, one that
-// runs past the end of the file, or one followed by anything else (more
-// audio, when the header was last written part-way through a recording,
-// even audio whose first bytes read as a chunk) gives the rest of the
-// file in whole frames, and the form ends with them.
+// it is kept: the file ends with the data (its padding aside), the form
+// as stated ends with it (what follows lies outside the form: a tag
+// appended to the file, padding to a sector), or whole chunks follow it
+// up to the end of the file or of the form as stated. The form then ends
+// with the last of them, or where it says it ends when that is the end of
+// that chunk or of its padding. A size of 0, one that runs past the end
+// of the file, or one followed by anything else (more audio, when the
+// header was last written part-way through a recording, even audio whose
+// first bytes read as a chunk) gives the rest of the file in whole frames
+// (blocks), and the form ends with them.
 DataExtent FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
                    WORD align) {
   if (stated > 0 && start <= file_size && stated <= file_size - start) {
     ULONGLONG end = start + stated;
     ULONGLONG padded = start + PaddedBody(wave64, stated);
     const ULONGLONG said = StatedFormEnd(file, wave64);
-    bool agrees = padded >= file_size;
+    bool agrees = padded >= file_size || (said >= end && said <= padded);
     ULONGLONG run_end = 0, run_padded = 0;
     if (!agrees && ChunksCloseFile(file, wave64, padded, file_size, said, &run_end, &run_padded)) {
       agrees = true;
@@ -563,8 +597,76 @@ HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, UL
                 : riff_WriteChunkHeader(file, RiffId("data"), static_cast<DWORD>(extent.data));
 }
 
+// The sample count a "fact" chunk states for audio of a format of another
+// tag, when its data size is rewritten to `data` bytes: the count it holds
+// when that lies in the last of the whole blocks (a last block is often
+// filled only in part), else all the samples the blocks hold. *write says
+// whether the chunk must change. WAV_E_FORMAT when the format does not
+// say how many samples a block holds, or the count does not fit the
+// chunk: it cannot be made to agree.
+struct FactCount {
+  bool write = false;
+  ULONGLONG count = 0;
+  DWORD bytes = 0;  // of the count: 4, or 8 in a Wave64 chunk that holds them
+};
+
+HRESULT FitFact(HANDLE file, bool wave64, const OwnChunks& own, const KeptFormat& format,
+                ULONGLONG data, FactCount* fact) {
+  if (format.plain || !own.fact_at || own.fact_bytes < 4) return S_OK;
+  fact->bytes = wave64 && own.fact_bytes >= 8 ? 8 : 4;
+  BYTE bytes[8] = {};
+  if (!rifffile::SeekTo(file, own.fact_at) || FAILED(rifffile::ReadExact(file, bytes, fact->bytes)))
+    return RIFF_E_READ;
+  const ULONGLONG stated = fact->bytes == 8 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes);
+  const ULONGLONG most = fact->bytes == 8 ? ~0ull : 0xFFFFFFFFull;
+  const ULONGLONG blocks = data / format.align;
+  if (format.per_block == 0 || blocks > most / format.per_block) return WAV_E_FORMAT;
+  fact->count = blocks * format.per_block;
+  const ULONGLONG least = blocks == 0 ? 0 : fact->count - format.per_block + 1;
+  fact->write = stated < least || stated > fact->count;
+  return S_OK;
+}
+
+HRESULT WriteFactCount(HANDLE file, const OwnChunks& own, const FactCount& fact) {
+  BYTE bytes[8];
+  riffbytes::Put64(bytes, fact.count);
+  if (!rifffile::SeekTo(file, own.fact_at)) return RIFF_E_WRITE;
+  return rifffile::WriteExact(file, bytes, fact.bytes);
+}
+
+// Whether the bytes at the fixed offset hold a format the repair keeps
+// (its chunk's stated body when that is a format's size, else the 16 bytes
+// of a PCM body or 18 and the extra bytes it counts) whose samples `wfx`
+// does not describe: another tag (the sub-format's for the extensible
+// form), channels, rate, bits or block align.
+bool KeptFormatOtherThan(HANDLE file, bool wave64, ULONGLONG body, WORD extra_bytes,
+                         const WAVEFORMATEX& wfx) {
+  const ULONGLONG at = wave64 ? kW64FmtOffset : kWavFmtOffset;
+  const ULONGLONG counts[2] = {body ? body : wavefmt::kPcmBytes,
+                               body ? body : ULONGLONG{kFmtBytes} + extra_bytes};
+  for (ULONGLONG count : counts) {
+    const KeptFormat kept = KeptFormatAt(file, at, count);
+    if (kept.align && (!kept.plain || kept.tag != wfx.wFormatTag ||
+                       kept.channels != wfx.nChannels || kept.rate != wfx.nSamplesPerSec ||
+                       kept.bits != wfx.wBitsPerSample || kept.align != wfx.nBlockAlign))
+      return true;
+  }
+  return false;
+}
+
 // The repair of both layouts, `limit` and `file_size` as each function
 // takes them.
+//
+// Its first rule: a file whose own chunks are whole and agree (a form
+// size that fits the file, a format chunk it keeps, a data size that ends
+// at the end of the file, where the form's stated size ends, or before a
+// run of whole chunks) is not damaged and comes back byte for byte,
+// whatever the limit. In a damaged file only what disagrees is rewritten:
+// a size that is zero, runs past the end of the file or leaves audio
+// outside its chunk, a "fact" count made to agree with a rewritten data
+// size, and a format only when it is damaged. A file whose audio is not
+// found, or that would need a header in a format its audio is not in, is
+// refused and stays as it was.
 HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULONGLONG limit,
                      ULONGLONG file_size) {
   WAVEFORMATEX wfx;
@@ -572,15 +674,28 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   HRESULT hr = ReadRepairedFormat(file, wave64 ? kW64FmtOffset : kWavFmtOffset, defaults, &wfx,
                                   &extra_bytes);
   if (FAILED(hr)) return hr;
-  // A file whose own chunks lead, within the limit, past a whole and
-  // self-consistent format chunk to a data chunk is sound but for its
-  // sizes (a recording cut off before they were written): only they are
-  // rewritten. The format rules are for a format that is damaged.
+  // A file whose own chunks lead past a format chunk it keeps (plain
+  // samples whole and self-consistent, or a whole format of another tag)
+  // to a data chunk is sound but for its sizes, if any (a recording cut
+  // off before they were written), wherever its data chunk lies: when they
+  // agree nothing is written; else only they are rewritten, in whole
+  // blocks of the format, with a "fact" count made to agree. The limit
+  // bounds only the search of a header that is damaged, and the format
+  // rules are for a format that is damaged.
   const OwnChunks own = WalkOwnChunks(file, wave64, file_size);
-  if (own.audio && own.audio <= limit && own.format_at) {
-    if (WORD align = ConsistentFormatAlign(file, own.format_at, own.format_bytes))
-      return RewriteFoundHeader(file, wave64, nullptr, 0, own.audio,
-                                FitData(file, wave64, own.audio, own.stated, file_size, align));
+  const KeptFormat kept = own.audio && own.format_at
+                              ? KeptFormatAt(file, own.format_at, own.format_bytes)
+                              : KeptFormat{};
+  if (kept.align) {
+    const DataExtent extent = FitData(file, wave64, own.audio, own.stated, file_size, kept.align);
+    if (extent.data == own.stated && extent.form_end == StatedFormEnd(file, wave64) &&
+        IsFormOf(file, wave64))
+      return S_OK;
+    FactCount fact;
+    if (extent.data != own.stated) hr = FitFact(file, wave64, own, kept, extent.data, &fact);
+    if (SUCCEEDED(hr)) hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
+    if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);
+    return hr;
   }
   // A form of the other layout whose own chunks lead to its data (a WAV
   // file handed to the Wave64 repair, or the reverse) is no file of this
@@ -614,11 +729,19 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     if (hr == RIFF_E_NOT_FOUND && own.audio) return RIFF_E_BAD_SIZE;
     if (FAILED(hr)) return hr;
   }
-  // Writing a header over the first `start` bytes must keep the audio of
-  // the data chunk that the form's own chunks lead to: a file whose data
-  // comes first, or whose repair start lies past its data chunk, would
-  // have audio turned into header.
-  if (own.audio && own.audio < start) return RIFF_E_BAD_SIZE;
+  // A header over the first `start` bytes must end where the data chunk
+  // that the form's own chunks lead to starts: a start past it (a file
+  // whose data comes first) would turn audio into header, one before it
+  // (the limit, or "data" in a tag's text) the chunks up to it into audio.
+  if (own.audio && own.audio != start) return RIFF_E_BAD_SIZE;
+  // The rules' format goes only where the file holds none it keeps, or
+  // one of the same samples: over a kept format of other samples (a
+  // compressed one above all) it would put the audio in a format it is
+  // not in.
+  if (KeptFormatOtherThan(file, wave64, search.body, extra_bytes, wfx)) return WAV_E_FORMAT;
+  // Defaults of no channels or fewer than 8 bits give frames of no bytes:
+  // no data size can be counted in them.
+  if (wfx.nBlockAlign == 0) return WAV_E_FORMAT;
   const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
   const DataExtent extent = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign);
   if (walked && search.body)
@@ -764,7 +887,9 @@ HRESULT WuFixTrashedWav(HANDLE file, const WAVEFORMATEX* defaults, DWORD limit) 
   PositionKeeper keep(file);
   LONGLONG size64 = rifffile::Size(file);
   if (size64 < 0) return RIFF_E_READ;
-  DWORD file_size = static_cast<DWORD>(size64);
+  // A WAV form holds at most 4 GiB: a longer file (a recording that ran
+  // past it) counts as that long, never as its size modulo 4 GiB.
+  const DWORD file_size = static_cast<DWORD>(std::min<LONGLONG>(size64, 0xFFFFFFFF));
   return RepairHeader(file, false, defaults, std::min(limit, file_size), file_size);
 }
 
@@ -777,7 +902,10 @@ HRESULT WuFixTrashedW64(HANDLE file, const WAVEFORMATEX* defaults, LONGLONG limi
   PositionKeeper keep(file);
   LONGLONG file_size = rifffile::Size(file);
   if (file_size < 0) return RIFF_E_READ;
-  limit = std::max<LONGLONG>(std::min<LONGLONG>(limit & ~7LL, file_size), 0);
+  // A limit before the end of the file is rounded down to where a header
+  // can end; one at or past it is the end of the file, whatever its size,
+  // so that a scan reaching it finds nothing.
+  limit = limit >= file_size ? file_size : std::max<LONGLONG>(limit & ~7LL, 0);
   return RepairHeader(file, true, defaults, static_cast<ULONGLONG>(limit),
                       static_cast<ULONGLONG>(file_size));
 }

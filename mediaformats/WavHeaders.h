@@ -77,28 +77,47 @@ HRESULT WuInsertW64Header(HANDLE file, const _wuwaveformat* wfx, LONGLONG data_s
                           LONGLONG header_size);
 
 // ---- Repair ---------------------------------------------------------------------------
-// Rebuilds the header of a damaged WAV file. A file whose own chunks
-// lead, within `limit` bytes, past a whole and self-consistent "fmt "
-// chunk (a format's size; PCM, float, A-law, mu-law, or extensible with
-// any of these; channels, bits and block align that agree; a rate of 2,000 to
-// 768,000) to a "data" chunk keeps every byte but its sizes. Otherwise the
-// format at offset 20 is made sane (rates outside 2,000..192,000, channels
-// other than 1 or 2 and tags other than 1 or 3 take the defaults: the
-// given format, or PCM 16-bit stereo at 44,100 Hz), and the audio start is
-// the body of the "data" chunk found within `limit` bytes, else the first
-// "data" a byte scan finds, else the limit. A stated data size stays when
-// what follows agrees (the end of the file, after the pad byte, or whole
-// chunks up to the end of the file or of the form as stated, which stay
-// in the form); a size of 0, past the end of the file or followed by
-// anything else becomes the rest of the file in whole frames. RIFF_E_READ
-// when the header cannot be read, RIFF_E_NOT_FOUND when the scan reaches
-// the end of the file first (the limit then lies at or past it),
-// RIFF_E_BAD_SIZE when no header fits before the audio or the file is a
-// sound form of the other layout (a Wave64 file here, a WAV file to the
-// Wave64 repair); the file is then as it was.
+// Rebuilds the header of a damaged WAV file. A file whose own chunks are
+// whole and agree is not damaged and comes back byte for byte, whatever
+// the limit: a form size that fits the file; a format chunk it keeps
+// (plain samples whole and self-consistent: a format's size; PCM, float,
+// A-law, mu-law, or extensible with any of these; channels, bits and
+// block align that agree; a rate of 2,000 to 768,000; or a whole format
+// of another tag, such as IMA or MS ADPCM or GSM 6.10: at least one
+// channel, a block align, a rate in that range, room for its extra
+// bytes); and a data size that ends at the end of the file (after the pad
+// byte), where the form's stated size ends (bytes after the form, a tag
+// appended to the file, stay outside it), or before whole chunks up to
+// the end of the file or of the form as stated. A file whose own chunks
+// lead past such a format chunk to a data chunk (anywhere) keeps every
+// byte but sizes that are 0, run past the end of the file or leave audio
+// after the data chunk (a header last written part-way through a
+// recording): only they are rewritten, the data in whole blocks of the
+// format; for another tag a
+// "fact" sample count stays when it lies in the last block, else becomes
+// the samples the blocks hold where the format says how many a block
+// holds (IMA and MS ADPCM, GSM 6.10), else the file is refused with
+// WAV_E_FORMAT. Otherwise the format at offset 20 is made sane (rates
+// outside 2,000..192,000, channels other than 1 or 2 and tags other than
+// 1 or 3 take the defaults: the given format, or PCM 16-bit stereo at
+// 44,100 Hz), and the audio start is the body of the "data" chunk found
+// within `limit` bytes, else the first "data" a byte scan finds, else the
+// limit; a format at offset 20 that the repair keeps and whose samples
+// those rules would change, or defaults that give frames of no bytes (no
+// channels, fewer than 8 bits), are refused with WAV_E_FORMAT.
+// RIFF_E_READ when the header cannot be read, RIFF_E_NOT_FOUND when the
+// scan reaches the end of the file first (the limit then lies at or past
+// it), RIFF_E_BAD_SIZE when no header fits before the audio, when the
+// start found is not where the file's own chunks lead to a data chunk, or
+// the file is a sound form of the other layout (a Wave64 file here, a WAV
+// file to the Wave64 repair); every refusal leaves the file as it was.
+// A file longer than the 4 GiB a WAV form holds counts as 4 GiB long.
 HRESULT WuFixTrashedWav(HANDLE file, const WAVEFORMATEX* defaults, DWORD limit);
 HRESULT WuFixTrashedWav(HANDLE file, const _wuwaveformat* defaults, DWORD limit);
-// The same for Wave64: format at 64, search from 88, scan for the data GUID.
+// The same for Wave64: format at 64, search from 88, scan for the data
+// GUID, a "fact" count of 8 bytes where the chunk holds them; a limit
+// before the end of the file is rounded down to a multiple of 8, one at or
+// past it is the end of the file.
 HRESULT WuFixTrashedW64(HANDLE file, const WAVEFORMATEX* defaults, LONGLONG limit);
 HRESULT WuFixTrashedW64(HANDLE file, const _wuwaveformat* defaults, LONGLONG limit);
 

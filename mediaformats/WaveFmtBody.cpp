@@ -18,6 +18,12 @@ constexpr WORD kExtensibleCbSize = 22;
 // The companded tags.
 constexpr WORD kTagALaw = 6;
 constexpr WORD kTagMuLaw = 7;
+// Formats whose blocks hold a number of samples they say.
+constexpr WORD kTagMsAdpcm = 0x0002;
+constexpr WORD kTagImaAdpcm = 0x0011;
+constexpr WORD kTagGsm610 = 0x0031;
+constexpr WORD kGsmBlockBytes = 65;
+constexpr DWORD kGsmBlockSamples = 320;
 // Their sub-formats in an extensible record: the tag in the first field of
 // the base identifier that the PCM and float ones share.
 constexpr GUID SubFormatOf(WORD tag) {
@@ -83,22 +89,32 @@ void DecodeBody(const BYTE* body, DWORD count, WAVEFORMATEXTENSIBLE* out) {
   out->SubFormat = riffbytes::GetGuid(bytes + 24);
 }
 
+// The tag of plain samples that a record names, directly or as the
+// sub-format of an extensible record; 0 for any other format.
+WORD PlainTag(const WAVEFORMATEXTENSIBLE& f) {
+  const WORD tag = f.Format.wFormatTag;
+  if (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT || tag == kTagALaw ||
+      tag == kTagMuLaw)
+    return tag;
+  if (tag != WAVE_FORMAT_EXTENSIBLE) return 0;
+  if (f.SubFormat == KSDATAFORMAT_SUBTYPE_PCM) return WAVE_FORMAT_PCM;
+  if (f.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) return WAVE_FORMAT_IEEE_FLOAT;
+  if (f.SubFormat == kSubtypeALaw) return kTagALaw;
+  if (f.SubFormat == kSubtypeMuLaw) return kTagMuLaw;
+  return 0;
+}
+
 bool IsConsistentFormat(const BYTE* body, DWORD count) {
   if (count < kPcmBytes) return false;
   WAVEFORMATEXTENSIBLE f;
   DecodeBody(body, count, &f);
   if (count != kPcmBytes && (count < kPlainBytes || count != kPlainBytes + f.Format.cbSize))
     return false;
-  WORD tag = f.Format.wFormatTag;
   const WORD bits = f.Format.wBitsPerSample;
-  if (tag == WAVE_FORMAT_EXTENSIBLE) {
-    if (count < kExtensibleBytes || f.Samples.wValidBitsPerSample > bits) return false;
-    if (f.SubFormat == KSDATAFORMAT_SUBTYPE_PCM) tag = WAVE_FORMAT_PCM;
-    else if (f.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT) tag = WAVE_FORMAT_IEEE_FLOAT;
-    else if (f.SubFormat == kSubtypeALaw) tag = kTagALaw;
-    else if (f.SubFormat == kSubtypeMuLaw) tag = kTagMuLaw;
-    else return false;
-  }
+  if (f.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
+      (count < kExtensibleBytes || f.Samples.wValidBitsPerSample > bits))
+    return false;
+  const WORD tag = PlainTag(f);
   bool fits = false;
   if (tag == WAVE_FORMAT_PCM) fits = bits == 8 || bits == 16 || bits == 24 || bits == 32;
   else if (tag == WAVE_FORMAT_IEEE_FLOAT) fits = bits == 32 || bits == 64;
@@ -106,6 +122,27 @@ bool IsConsistentFormat(const BYTE* body, DWORD count) {
   const WAVEFORMATEX& w = f.Format;
   return fits && w.nChannels >= 1 && w.nBlockAlign == w.nChannels * (bits / 8) &&
          w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate;
+}
+
+bool IsWholeOtherFormat(const BYTE* body, DWORD count) {
+  if (count < kPlainBytes) return false;
+  WAVEFORMATEXTENSIBLE f;
+  DecodeBody(body, count, &f);
+  const WAVEFORMATEX& w = f.Format;
+  if (w.wFormatTag == 0 || count < kPlainBytes + w.cbSize) return false;
+  if (w.wFormatTag == WAVE_FORMAT_EXTENSIBLE && w.cbSize < kExtensibleCbSize) return false;
+  return PlainTag(f) == 0 && w.nChannels >= 1 && w.nBlockAlign >= 1 &&
+         w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate;
+}
+
+DWORD SamplesPerBlock(const BYTE* body, DWORD count) {
+  if (count < kPlainBytes) return 0;
+  const WORD tag = Get16(body);
+  if (tag == kTagGsm610) return Get16(body + 12) == kGsmBlockBytes ? kGsmBlockSamples : 0;
+  if (tag != kTagImaAdpcm && tag != kTagMsAdpcm) return 0;
+  // The word after cbSize, when cbSize counts it and the body holds it.
+  if (Get16(body + 16) < 2 || count < kPlainBytes + 2) return 0;
+  return Get16(body + kPlainBytes);
 }
 
 }  // namespace wavefmt

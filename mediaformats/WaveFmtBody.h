@@ -35,4 +35,16 @@ void DecodeBody(const BYTE* body, DWORD count, WAVEFORMATEXTENSIBLE* out);
 // writes, 2,000 to 768,000.
 bool IsConsistentFormat(const BYTE* body, DWORD count);
 
+// Whether a body of `count` bytes is a whole format of a tag other than
+// those of plain samples (ADPCM, GSM 6.10 and the like, or extensible with
+// another sub-format): a tag other than 0; at least one channel; a block
+// align; a rate of 2,000 to 768,000; and room for the extra bytes its
+// cbSize counts (for the extensible form at least its 22).
+bool IsWholeOtherFormat(const BYTE* body, DWORD count);
+
+// The samples one block of a format holds where the format says it: IMA
+// and MS ADPCM in the word after cbSize, GSM 6.10 320 in each 65-byte
+// block. 0 for any other format.
+DWORD SamplesPerBlock(const BYTE* body, DWORD count);
+
 }  // namespace wavefmt

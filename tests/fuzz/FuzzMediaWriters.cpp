@@ -15,9 +15,10 @@
 //   writers, the metadata write and update, the owner chunk) leave a file
 //   they fail on as it was, whatever the failure;
 // - the header repair leaves the audio of a well-formed WAV or Wave64 file
-//   as it was, and a sound one (plausible chunks, a format as recorders
-//   write it, a data chunk within the limit) keeps its format and its
-//   frame count, byte for byte;
+//   as it was, and a whole one (plausible chunks, a format it keeps: plain
+//   samples as recorders write them or a whole compressed format, a data
+//   chunk that claims audio; bytes after the form allowed) byte for byte,
+//   whatever the limit;
 // - every stream, reference and global block comes back.
 #include <algorithm>
 #include <cstdint>
@@ -74,8 +75,10 @@ uint64_t Get(const std::string& s, size_t at, int bytes, bool big = false) {
 // Whether the file's form has the form's id, a size that covers its type,
 // and chunks that end exactly at its stated end, the last one's padding
 // aside, with the file holding every chunk's data, at most that padding
-// and nothing after it.
-bool Consistent(const std::string& f, Form form) {
+// and (unless `after` allows bytes after the form) nothing after it.
+// *form_end is where the form ends as stated.
+bool Consistent(const std::string& f, Form form, bool after = false,
+                uint64_t* form_end = nullptr) {
   const bool w64 = form == Form::kRiff64;
   const size_t first = w64 ? 40 : 12, header = w64 ? 24 : 8, align = w64 ? 8 : 2;
   if (f.size() < first) return false;
@@ -100,11 +103,13 @@ bool Consistent(const std::string& f, Form form) {
     data_end = at + header + data;
     at = (data_end + align - 1) / align * align;
   }
-  return f.size() >= data_end && f.size() <= at;
+  if (form_end) *form_end = end_of_form;
+  return f.size() >= data_end && (after || f.size() <= at);
 }
 
-// The chunks of a well-formed WAV or Wave64 file (Consistent, of form type
-// WAVE, a format chunk first, a data chunk).
+// The chunks of a well-formed WAV or Wave64 file (Consistent, bytes after
+// the form allowed, of form type WAVE, a format chunk first, a data chunk
+// in the form).
 struct WaveChunks {
   size_t fmt_at = 0, fmt_end = 0;        // the format chunk, header included
   size_t audio_at = 0, audio_bytes = 0;  // the audio, and the bytes of it the file holds
@@ -119,13 +124,14 @@ bool AudioOf(const std::string& f, Form form, WaveChunks* w) {
   static const std::string fmt64("fmt \xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
   static const std::string data64("data\xF3\xAC\xD3\x11\x8C\xD1\x00\xC0\x4F\x8E\xDB\x8A", 16);
   const bool w64 = form == Form::kRiff64;
-  if (form == Form::kIff || !Consistent(f, form)) return false;
+  uint64_t form_end = 0;
+  if (form == Form::kIff || !Consistent(f, form, true, &form_end)) return false;
   const size_t first = w64 ? 40 : 12, header = w64 ? 24 : 8, align = w64 ? 8 : 2, id = w64 ? 16 : 4;
   if (f.compare(w64 ? 24 : 8, id, w64 ? wave64 : std::string("WAVE")) != 0 ||
       f.compare(first, id, w64 ? fmt64 : std::string("fmt ")) != 0)
     return false;
   bool found = false;
-  for (size_t pos = first; pos + header <= f.size();) {
+  for (size_t pos = first; pos + header <= f.size() && pos < form_end;) {
     uint64_t data = w64 ? Get(f, pos + 16, 8) : Get(f, pos + 4, 4);
     if (w64) {
       w->plausible = w->plausible && data >= 24;
@@ -151,27 +157,39 @@ bool AudioOf(const std::string& f, Form form, WaveChunks* w) {
   return found;
 }
 
-// Whether a format body is whole and self-consistent as recorders write
-// it: a format's size (16, or 18 + cbSize; at most 4,096 bytes); PCM,
-// float, A-law, mu-law, or extensible with a sub-format of one of these
-// (its bits counting as for that tag) and valid bits within the
-// container; at least one channel; bits the tag takes; the block align
-// of channels and bytes per sample; a rate of 2,000 to 768,000.
-bool RecorderFormat(const std::string& b) {
+// Whether the repair keeps a format body as it stands (at most 4,096
+// bytes, a rate of 2,000 to 768,000, at least one channel): plain samples
+// whole and self-consistent as recorders write them (a format's size, 16
+// or 18 + cbSize; PCM, float, A-law, mu-law, or extensible with a
+// sub-format of one of these, its bits counting as for that tag, and
+// valid bits within the container; bits the tag takes; the block align of
+// channels and bytes per sample), or a whole format of another tag
+// (compressed audio: a tag other than 0, a block align, room for the
+// extra bytes cbSize counts, for the extensible form at least 22).
+bool KeptFormat(const std::string& b) {
   static const std::string base("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
   const size_t n = b.size();
-  if (n < 16 || n > 4096 || (n != 16 && (n < 18 || n != 18 + Get(b, 16, 2)))) return false;
-  uint64_t tag = Get(b, 0, 2);
+  if (n < 16 || n > 4096) return false;
+  const uint64_t tag = Get(b, 0, 2);
   const uint64_t channels = Get(b, 2, 2), rate = Get(b, 4, 4);
   const uint64_t block = Get(b, 12, 2), bits = Get(b, 14, 2);
-  if (tag == 0xFFFE) {
-    if (n < 40 || Get(b, 18, 2) > bits || b.compare(28, 12, base) != 0) return false;
-    tag = Get(b, 24, 4);
+  if (channels < 1 || rate < 2000 || rate > 768000) return false;
+  const uint64_t extra = n >= 18 ? Get(b, 16, 2) : 0;
+  uint64_t plain = tag == 1 || tag == 3 || tag == 6 || tag == 7 ? tag : 0;
+  if (tag == 0xFFFE && n >= 40 && b.compare(28, 12, base) == 0) {
+    const uint64_t sub = Get(b, 24, 4);
+    if (sub == 1 || sub == 3 || sub == 6 || sub == 7) plain = sub;
   }
-  const bool fits = tag == 1   ? bits == 8 || bits == 16 || bits == 24 || bits == 32
-                    : tag == 3 ? bits == 32 || bits == 64
-                               : (tag == 6 || tag == 7) && bits == 8;
-  return fits && channels >= 1 && block == channels * (bits / 8) && rate >= 2000 && rate <= 768000;
+  if (!plain) {
+    return n >= 18 && tag != 0 && block >= 1 && n >= 18 + extra &&
+           (tag != 0xFFFE || extra >= 22);
+  }
+  if (n != 16 && (n < 18 || n != 18 + extra)) return false;
+  if (tag == 0xFFFE && (n < 40 || Get(b, 18, 2) > bits)) return false;
+  const bool fits = plain == 1   ? bits == 8 || bits == 16 || bits == 24 || bits == 32
+                    : plain == 3 ? bits == 32 || bits == 64
+                                 : bits == 8;
+  return fits && block == channels * (bits / 8);
 }
 
 // The bytes of the first chunk `id` (RIFF: four characters; RIFF64: the
@@ -504,9 +522,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wufuzz::Fail("a failed write changed the file", path);
   // The header repair on a well-formed file rewrites only its header: the
   // audio stays where and as it was. One whose chunks are plausible, whose
-  // format recorders write and whose data chunk claims audio and starts
-  // within the limit is sound: it keeps its format chunk and its frame
-  // count, and so every byte.
+  // format the repair keeps (plain samples as recorders write them, or a
+  // whole compressed format) and whose data chunk claims audio is whole,
+  // bytes after its form or not: it comes back byte for byte, whatever the
+  // limit.
   if (writer == kHeaders && p % 3 != 0) {
     WaveChunks in;
     const bool w64 = p % 3 == 2;
@@ -516,19 +535,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (after.size() < in.audio_at + in.audio_bytes ||
          after.compare(in.audio_at, in.audio_bytes, input, in.audio_at, in.audio_bytes) != 0))
       wufuzz::Fail("the repair changed the audio of a well-formed file", path);
-    const size_t fmt_bytes = in.fmt_end - in.fmt_at;
     if (well_formed && form == (w64 ? Form::kRiff64 : Form::kRiff) && in.plausible &&
-        in.stated > 0 && in.audio_at <= std::min<uint64_t>(64u * p, input.size()) &&
-        RecorderFormat(input.substr(in.fmt_at + header, fmt_bytes - header))) {
-      WaveChunks out;
-      const uint64_t block = Get(input, in.fmt_at + header + 12, 2);
-      if (run.hr != S_OK) wufuzz::Fail("the repair refused a sound file", path);
-      if (!AudioOf(after, form, &out) || out.fmt_end != in.fmt_end ||
-          after.compare(in.fmt_at, fmt_bytes, input, in.fmt_at, fmt_bytes) != 0)
-        wufuzz::Fail("the repair changed the format of a sound file", path);
-      if (out.audio_at != in.audio_at || out.stated / block != in.stated / block)
-        wufuzz::Fail("the repair changed the frame count of a sound file", path);
-      if (after != input) wufuzz::Fail("the repair changed a sound file", path);
+        in.stated > 0 &&
+        KeptFormat(input.substr(in.fmt_at + header, in.fmt_end - in.fmt_at - header))) {
+      if (run.hr != S_OK) wufuzz::Fail("the repair refused a whole file", path);
+      if (after != input) wufuzz::Fail("the repair changed a whole file", path);
     }
   }
   if (run.hr == S_OK) CheckWritten(writer, p, wide, path);

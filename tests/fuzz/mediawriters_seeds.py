@@ -7,9 +7,16 @@
 # float AIFF-C; a side file, and one holding another media file's owner
 # chunk. The header repair also gets the files of recorders: 6 channels,
 # extensible float, mu-law, a "JUNK" chunk before the format, tags after
-# the audio, sizes never written, a data size written part-way.
+# the audio, sizes never written, a data size written part-way; and files
+# that sox writes (when it is installed): IMA and MS ADPCM and GSM 6.10
+# WAVs and an IMA ADPCM Wave64, whole, with sizes and "fact" count zeroed,
+# and 16-bit files followed by an ID3v1 tag or zeros after their form.
 import os
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "mediawriters")
 
@@ -140,6 +147,44 @@ for name in list(recorded):
     recorded[name + "-part-way"] = part_way(recorded[name], wave64)
 files.update(recorded)
 files["wav-odd-last-padded-sizes-0"] = zero_sizes(files["wav-odd-last-padded"])
+
+
+def sox_file(name, options, length):
+    """The bytes of a sine that sox writes at 8,000 Hz mono with `options`."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, name)
+        subprocess.run(["sox", "-D", "-r", "8000", "-c", "1", "-n"] + options +
+                       [path, "synth", length, "sine", "440"], check=True)
+        with open(path, "rb") as made:
+            return made.read()
+
+
+def zero_fact(f, w64=False):
+    at = f.index(G_FACT if w64 else b"fact") + (24 if w64 else 8)
+    return f[:at] + bytes(4) + f[at + 4:]
+
+
+G_FACT = guid(0x74636166, 0xACF3, 0x11D3, [0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A])
+ID3V1 = (b"TAG" + b"A title".ljust(30, b"\0") + b"An artist".ljust(30, b"\0") +
+         b"An album".ljust(30, b"\0") + b"2024" + b"A comment".ljust(30, b"\0") + b"\x0c")
+if shutil.which("sox"):
+    compressed = {
+        "wav-sox-ima": sox_file("a.wav", ["-e", "ima-adpcm"], "1010s"),
+        "wav-sox-ms": sox_file("a.wav", ["-e", "ms-adpcm"], "1000s"),
+        "wav-sox-gsm": sox_file("a.wav", ["-e", "gsm-full-rate"], "640s"),
+        "w64-sox-ima": sox_file("a.w64", ["-e", "ima-adpcm"], "1010s"),
+    }
+    for name, data in compressed.items():
+        wave64 = name.startswith("w64")
+        files[name] = data
+        files[name + "-sizes-0"] = zero_sizes(data, wave64)
+        files[name + "-sizes-fact-0"] = zero_fact(zero_sizes(data, wave64), wave64)
+    pcm = sox_file("a.wav", ["-b", "16"], "400s")
+    files["wav-sox-id3"] = pcm + ID3V1
+    files["wav-sox-sector"] = pcm + bytes(512 - len(pcm) % 512)
+    files["w64-sox-id3"] = sox_file("a.w64", ["-b", "16"], "400s") + ID3V1
+else:
+    print("sox is not installed: the seeds it writes are left out", file=sys.stderr)
 
 # Each writer over the files it works on, with and without a failing disk.
 uses = {

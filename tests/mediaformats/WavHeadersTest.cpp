@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -353,6 +354,25 @@ TEST(WavRepair, Wave64Twin) {
   EXPECT_EQ(out.size(), 179u);
 }
 
+// Defaults that give frames of no bytes (no channels, fewer than 8 bits)
+// where the file's own channels or bits are damaged are refused with the
+// file as it was.
+TEST(WavRepair, DefaultsWithoutAFrame) {
+  const WAVEFORMATEX four_bits = {WAVE_FORMAT_PCM, 2, 44100, 0, 0, 4, 0};
+  const WAVEFORMATEX no_channels = {WAVE_FORMAT_PCM, 0, 44100, 0, 0, 16, 0};
+  const WAVEFORMATEX bad = {WAVE_FORMAT_PCM, 6, 48000, 0, 0, 13, 0};
+  const std::string wav = Damaged(Fmt18(bad), Bytes().Id("data").U32(0).Zeros(64).s);
+  const std::string w64 =
+      Bytes().Zeros(64).Raw(Fmt18(bad)).Zeros(6).Guid(kW64GuidData).U64(24).Zeros(64).s;
+  for (const WAVEFORMATEX* defaults : {&four_bits, &no_channels}) {
+    TempFile f(wav), g(w64);
+    EXPECT_EQ(WuFixTrashedWav(f.h(), defaults, 0xFFFFFFFF), WAV_E_FORMAT);
+    EXPECT_TRUE(f.Contents() == wav);
+    EXPECT_EQ(WuFixTrashedW64(g.h(), defaults, 1 << 20), WAV_E_FORMAT);
+    EXPECT_TRUE(g.Contents() == w64);
+  }
+}
+
 // A sound WAV or Wave64 file as programs write it: the format chunk of
 // `fmt_body`, the chunks of `between`, then the data chunk of `audio`.
 std::string SoundWav(const std::string& fmt_body, const std::string& between,
@@ -362,9 +382,11 @@ std::string SoundWav(const std::string& fmt_body, const std::string& between,
   return Bytes().Id("RIFF").U32(static_cast<uint32_t>(4 + chunks.size())).Id("WAVE").Raw(chunks.s).s;
 }
 
-std::string SoundW64(const std::string& fmt_body, const std::string& audio) {
+std::string SoundW64(const std::string& fmt_body, const std::string& audio,
+                     const std::string& between = "") {
   Bytes chunks;
-  chunks.Chunk64(kRiff64GuidFmt, fmt_body).Guid(kW64GuidData).U64(24 + audio.size()).Raw(audio);
+  chunks.Chunk64(kRiff64GuidFmt, fmt_body).Raw(between).Guid(kW64GuidData).U64(24 + audio.size())
+      .Raw(audio);
   return Bytes().Guid(kRiff64GuidRiff).U64(40 + chunks.size()).Guid(kRiff64GuidWave).Raw(chunks.s).s;
 }
 
@@ -498,8 +520,6 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
   const GUID kMuLawSub = {0x00000007, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
   const GUID kALawSub = {
       0x00000006, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-  const GUID kAdpcmSub = {
-      0x00000002, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
   const std::string fact = Bytes().Chunk("fact", Bytes().U32(100).s).s;
   const std::string six24 = FormatBody(WAVE_FORMAT_PCM, 6, 48000, 24, 18, "", false);
   const std::string float_ext = Extensible(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 32, 32);
@@ -513,7 +533,6 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
     std::string fmt;
     const WAVEFORMATEX* rules;  // the format the rules give, null when kept
   };
-  const WAVEFORMATEX stereo8 = {WAVE_FORMAT_PCM, 2, 48000, 96000, 2, 8, 0};
   const WAVEFORMATEX stereo48 = {WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
   const Case cases[] = {
       {"6 channels of 24 bits", false, six24, nullptr},
@@ -537,8 +556,6 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       {"no channels", false, FormatBody(WAVE_FORMAT_PCM, 0, 48000, 16, 0, "", false), &stereo48},
       {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false),
        &stereo48},
-      {"extensible, a sub-format of no plain samples", false, Extensible(kAdpcmSub, 2, 8, 8),
-       &stereo8},
       {"extensible mu-law of 16 bits", false, Extensible(kMuLawSub, 2, 16, 16), &stereo48},
       {"valid bits above the container", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 24),
        &stereo48},
@@ -588,10 +605,10 @@ std::string Claiming(std::string file, bool w64, size_t audio_at, uint64_t bytes
 }
 
 // A data size that agrees with what follows it (the end of the file after
-// the pad byte, or whole chunks up to the end of the file or of the form)
-// stays, and the chunks after it stay in the form; a size followed by
-// more audio gives the rest of the file, also when that audio starts with
-// bytes that read as a chunk.
+// the pad byte, the end of the form as stated, or whole chunks up to the
+// end of the file or of the form) stays, and the chunks after it stay in
+// the form; a size followed by more audio in the form gives the rest of
+// the file, also when that audio starts with bytes that read as a chunk.
 TEST(WavRepair, DataSizesThatFitStay) {
   const std::string audio = Pattern(4000);
   const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
@@ -612,7 +629,9 @@ TEST(WavRepair, DataSizesThatFitStay) {
   w64_lookalike.replace(104 + 1000 + 16, 8, Bytes().U64(48).s);
   // A header last written after a quarter of the recording, whose audio
   // right after that reads as a small chunk ("AB", "CD" and a size of 4)
-  // that the file holds, followed by more audio.
+  // that the file holds, followed by more audio. With the form's size
+  // written as well to end with the data, the file is whole: what follows
+  // lies outside the form.
   std::string false_chunk = SoundWav(fmt16, "", audio);
   false_chunk.replace(44 + 1000, 8, Bytes().Id("ABCD").U32(4).s);
   std::string cut_early = Claiming(false_chunk, false, 44, 1000);
@@ -635,10 +654,14 @@ TEST(WavRepair, DataSizesThatFitStay) {
        odd.substr(0, odd.size() - 1)},
       {"LIST, then bytes of no chunk", false, tagged + "TAG" + std::string(125, 'x'),
        tagged + "TAG" + std::string(125, 'x')},
+      {"LIST, then a chunk after the form", false, tagged + Bytes().Chunk("JUNK", "pad").s,
+       tagged + Bytes().Chunk("JUNK", "pad").s},
       {"header trashed, LIST after the data", false, trashed, tagged},
       {"stated part-way, more audio", false, Claiming(plain, false, 44, 1000), plain},
       {"stated part-way, silence", false, Claiming(silent_tail, false, 44, 1000), silent_tail},
-      {"stated part-way, a lookalike chunk", false, cut_early, false_chunk},
+      {"stated part-way, a lookalike chunk", false, Claiming(false_chunk, false, 44, 1000),
+       false_chunk},
+      {"data ending the form as stated, a lookalike chunk after it", false, cut_early, cut_early},
       {"w64 chunk after the data", true, w64_tagged, w64_tagged},
       {"w64 stated part-way, more audio", true, Claiming(w64, true, 104, 1000), w64},
       {"w64 stated part-way, a lookalike chunk", true, Claiming(w64_lookalike, true, 104, 1000),
@@ -649,6 +672,90 @@ TEST(WavRepair, DataSizesThatFitStay) {
     for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{c.file.size()}})
       EXPECT_EQ(Repaired(c.file, c.w64, limit), c.expected);
   }
+}
+
+// A whole format of another tag whose blocks hold a number of samples the
+// format does not say (G.721 ADPCM; extensible with an ADPCM sub-format)
+// stays as it is in a sound file. With the sizes zeroed, a "fact" count
+// cannot be made to agree with the data: the file is refused as it was;
+// without one the data size is set in whole blocks.
+TEST(WavRepair, OtherFormatsWithoutASamplesCount) {
+  const std::string audio = Pattern(72 * 70);  // whole blocks of each format
+  const GUID kAdpcmSub = {
+      0x00000002, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  const GUID kGuidFact = {
+      0x74636166, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
+  const std::string g721 = FormatBody(0x40, 1, 8000, 4, 1, std::string(2, '\0'));
+  const struct {
+    const char* name;
+    bool w64;
+    std::string fmt;
+  } cases[] = {
+      {"G.721", false, g721},
+      {"extensible, an ADPCM sub-format", false, Extensible(kAdpcmSub, 2, 8, 8)},
+      {"w64 G.721", true, g721},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string counted =
+        c.w64 ? SoundW64(c.fmt, audio, Bytes().Chunk64(kGuidFact, Bytes().U64(9000).s).s)
+              : SoundWav(c.fmt, Bytes().Chunk("fact", Bytes().U32(9000).s).s, audio);
+    const std::string uncounted = c.w64 ? SoundW64(c.fmt, audio) : SoundWav(c.fmt, "", audio);
+    const size_t audio_at = counted.size() - audio.size();
+    const std::string zeroed = SizesZeroed(counted, c.w64, audio_at);
+    EXPECT_TRUE(Repaired(counted, c.w64) == counted);
+    EXPECT_TRUE(Repaired(SizesZeroed(uncounted, c.w64, uncounted.size() - audio.size()), c.w64) ==
+                uncounted);
+    for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{zeroed.size()}}) {
+      TempFile f(zeroed);
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), c.w64, limit), WAV_E_FORMAT);
+      EXPECT_TRUE(f.Contents() == zeroed);
+    }
+  }
+}
+
+// The limit bounds the search of a damaged header only. A data chunk that
+// the file's own chunks lead to past it, behind a large chunk, is the
+// audio: a sound file stays byte for byte, and one whose sizes were never
+// written gets only its sizes. With a damaged format, where the search
+// stops at the limit, the file is refused as it was: a header ending at
+// the limit would turn the chunks up to the data into audio.
+TEST(WavRepair, DataChunksPastTheLimit) {
+  const std::string audio = Pattern(4000);
+  const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
+  const std::string damaged = FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false);
+  const std::string note(400, 'n');
+  for (bool w64 : {false, true}) {
+    SCOPED_TRACE(w64 ? "w64" : "wav");
+    const auto sound = [&](const std::string& fmt) {
+      return w64 ? SoundW64(fmt, audio, Bytes().Chunk64(kRiff64GuidBext, note).s)
+                 : SoundWav(fmt, Bytes().Chunk("LIST", "INFO" + note).s, audio);
+    };
+    const std::string file = sound(fmt16);
+    const size_t audio_at = file.size() - audio.size();
+    EXPECT_TRUE(Repaired(file, w64, 200) == file);
+    EXPECT_TRUE(Repaired(SizesZeroed(file, w64, audio_at), w64, 200) == file);
+    const std::string refused = SizesZeroed(sound(damaged), w64, audio_at);
+    TempFile f(refused);
+    EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, 200), RIFF_E_BAD_SIZE);
+    EXPECT_TRUE(f.Contents() == refused);
+  }
+}
+
+// A recording that ran past the 4 GiB a WAV form holds, its sizes never
+// written, gets the largest data size the form holds in whole frames, not
+// one counted from its size modulo 4 GiB.
+TEST(WavRepair, RecordingsPastFourGibibytes) {
+  const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
+  const std::string start = SizesZeroed(SoundWav(fmt16, "", Pattern(4000)), false, 44);
+  TempFile f(start);
+  std::filesystem::resize_file(f.path(), (1ull << 32) + start.size());  // sparse
+  ASSERT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF), S_OK);
+  std::string header(44, '\0');
+  std::ifstream(f.path(), std::ios::binary).read(header.data(), 44);
+  const uint32_t data = (0xFFFFFFFFu - 44) / 4 * 4;
+  EXPECT_EQ(rifftest::At32(header, 40), data);
+  EXPECT_EQ(rifftest::At32(header, 4), 36 + data);
 }
 
 TEST(WavSetFormat, WavChunksOfEachSize) {

@@ -312,6 +312,217 @@ TEST(WavInterop, RepairKeepsADataSizeThatFits) {
   }
 }
 
+// The bytes of a file of `length` (samples, "4000s") of a sine that sox
+// writes at `rate` and `channels` with the output's `options` (bits,
+// encoding), or empty.
+std::string SoxFile(const std::string& sox, const std::string& name, int rate, int channels,
+                    const std::string& options, const std::string& length) {
+  const std::string path = wutest::MakeTempDir("wavinterop") + "/" + name;
+  if (!RunCommand("'" + sox + "' -D -r " + std::to_string(rate) + " -c " +
+                  std::to_string(channels) + " -n " + options + " '" + path + "' synth " + length +
+                  " sine 440 2>/dev/null"))
+    return "";
+  return wutest::ReadBytes(path);
+}
+
+// A Wave64 file of sox whose first 112 bytes are zeroed keeps no data
+// identifier anywhere: the scan reaches the end of the file and the repair
+// refuses with the file as it was, whatever the file's size.
+TEST(WavInterop, Wave64RepairWithoutAudioLeavesTheFile) {
+  const std::string sox = FindTool("sox");
+  if (sox.empty()) GTEST_SKIP() << "sox is not installed";
+  // 15,980 bytes of 16-bit mono, and 8-bit files whose sizes leave each
+  // remainder by 8.
+  const struct {
+    int bits;
+    int samples;
+  } made[] = {{16, 7938}, {8, 1001}, {8, 1002}, {8, 1003}, {8, 1004},
+              {8, 1005},  {8, 1006}, {8, 1007}, {8, 1008}};
+  for (const auto& m : made) {
+    std::string file = SoxFile(sox, "cut.w64", 8000, 1, "-b " + std::to_string(m.bits),
+                               std::to_string(m.samples) + "s");
+    ASSERT_GT(file.size(), 112u);
+    file.replace(0, 112, 112, '\0');
+    for (LONGLONG limit : {static_cast<LONGLONG>(file.size()), LONGLONG{0x7FFFFFFFFFFFFFFF}}) {
+      SCOPED_TRACE(std::to_string(file.size()) + " bytes, limit " + std::to_string(limit));
+      TempFile f(file);
+      EXPECT_EQ(WuFixTrashedW64(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), limit),
+                RIFF_E_NOT_FOUND);
+      EXPECT_TRUE(f.Contents() == file);
+    }
+  }
+}
+
+// The body offset and stated body size of the first chunk `id` ("fmt ",
+// "fact" or "data"; a Wave64 GUID starts with the same four characters) of
+// a sound WAV or Wave64 file; offset 0 when there is none.
+struct Located {
+  size_t at = 0;
+  uint64_t size = 0;
+};
+
+Located Locate(const std::string& f, bool w64, const char* id) {
+  const size_t header = w64 ? 24 : 8;
+  for (size_t at = w64 ? 40 : 12; at + header <= f.size();) {
+    const uint64_t size = w64 ? rifftest::At64(f, at + 16) - 24 : rifftest::At32(f, at + 4);
+    if (f.compare(at, 4, id) == 0) return {at + header, size};
+    at += header + (w64 ? (size + 7) / 8 * 8 : size + (size & 1));
+  }
+  return {};
+}
+
+uint32_t At16(const std::string& s, size_t at) { return rifftest::At32(s, at) & 0xFFFF; }
+
+// Compressed files of sox and libsndfile (IMA and MS ADPCM, GSM 6.10; WAV
+// and Wave64) keep their format through the repair: a sound one stays byte
+// for byte; with its sizes zeroed, its data size is set in whole blocks
+// and its "fact" count stays where it lies in the last block, else becomes
+// the samples the blocks hold. A file whose format chunk lost its id is
+// refused as it was: the repair writes no format its audio is not in.
+TEST(WavInterop, RepairKeepsCompressedFormats) {
+  struct Made {
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<Made> files;
+  const std::string sox = FindTool("sox");
+  if (!sox.empty()) {
+    for (const auto& [name, encoding] : {std::pair{"ima.wav", "ima-adpcm"}, {"ms.wav", "ms-adpcm"},
+                                         {"gsm.wav", "gsm-full-rate"}, {"ima.w64", "ima-adpcm"}}) {
+      files.push_back({std::string("sox ") + name,
+                       SoxFile(sox, name, 8000, 1, std::string("-e ") + encoding, "4000s")});
+      ASSERT_FALSE(files.back().bytes.empty()) << name;
+    }
+  }
+#if WU_HAVE_SNDFILE
+  const struct {
+    const char* name;
+    int format;
+    int channels;
+  } made[] = {
+      {"sf-ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2},
+      {"sf-ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2},
+      {"sf-gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1},
+      {"sf-ima.w64", SF_FORMAT_W64 | SF_FORMAT_IMA_ADPCM, 1},
+  };
+  for (const auto& m : made) {
+    std::string path = wutest::MakeTempDir("wavinterop") + "/" + m.name;
+    ASSERT_TRUE(SndfileMake(path, m.format, m.channels, 8000, 3000)) << m.name;
+    files.push_back({m.name, wutest::ReadBytes(path)});
+  }
+#endif
+  if (files.empty()) GTEST_SKIP() << "neither libsndfile nor sox is at hand";
+  for (const Made& made : files) {
+    SCOPED_TRACE(made.name);
+    const std::string& sound = made.bytes;
+    const bool w64 = sound.compare(0, 4, "riff") == 0;
+    const size_t header = w64 ? 24 : 8;
+    const Located fmt = Locate(sound, w64, "fmt ");
+    const Located fact = Locate(sound, w64, "fact");
+    const Located data = Locate(sound, w64, "data");
+    ASSERT_TRUE(fmt.at && fact.at && data.at);
+    const uint32_t tag = At16(sound, fmt.at), align = At16(sound, fmt.at + 12);
+    ASSERT_TRUE(tag == 0x11 || tag == 0x2 || tag == 0x31);
+    // The samples a block holds: the ADPCM formats say it after cbSize;
+    // GSM 6.10 packs 320 into 65 bytes.
+    const uint32_t per_block = tag == 0x31 ? 320 : At16(sound, fmt.at + 18);
+    const uint64_t blocks = (sound.size() - data.at) / align;
+    const auto put = [](std::string& f, size_t at, uint64_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    // The file as the repair leaves it with its sizes zeroed: the data in
+    // whole blocks, the form ending with them; the "fact" count as given.
+    const auto repaired = [&](uint64_t count) {
+      std::string f = sound;
+      put(f, data.at - (w64 ? 8 : 4), blocks * align + (w64 ? 24 : 0), w64 ? 8 : 4);
+      put(f, w64 ? 16 : 4, data.at + blocks * align - (w64 ? 0 : 8), w64 ? 8 : 4);
+      put(f, fact.at, count, w64 && fact.size >= 8 ? 8 : 4);
+      return f;
+    };
+    // The count stays when it lies in the last block (libsndfile's stereo
+    // IMA ADPCM states half its samples: that one does not).
+    const uint64_t count = w64 && fact.size >= 8 ? rifftest::At64(sound, fact.at)
+                                                 : rifftest::At32(sound, fact.at);
+    const bool in_last_block = count > (blocks - 1) * per_block && count <= blocks * per_block;
+    const uint64_t agreeing = in_last_block ? count : blocks * per_block;
+    std::string zeroed = sound;
+    put(zeroed, w64 ? 16 : 4, 0, w64 ? 8 : 4);
+    put(zeroed, data.at - (w64 ? 8 : 4), 0, w64 ? 8 : 4);
+    std::string uncounted = zeroed;
+    put(uncounted, fact.at, 0, w64 && fact.size >= 8 ? 8 : 4);
+    std::string unnamed = sound;
+    unnamed.replace(fmt.at - header, 4, "\x7F\x7F\x7F\x7F");
+    const struct {
+      const char* what;
+      const std::string& file;
+      HRESULT status;
+      std::string expected;
+    } cases[] = {
+        {"sound", sound, S_OK, sound},
+        {"sizes 0", zeroed, S_OK, repaired(agreeing)},
+        {"sizes and fact count 0", uncounted, S_OK, repaired(blocks * per_block)},
+        {"format id overwritten", unnamed, WAV_E_FORMAT, unnamed},
+    };
+    for (const auto& c : cases) {
+      for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{c.file.size()}}) {
+        SCOPED_TRACE(std::string(c.what) + ", limit " + std::to_string(limit));
+        TempFile f(c.file);
+        EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, limit), c.status);
+        EXPECT_TRUE(f.Contents() == c.expected);
+      }
+    }
+    // Readers take the repaired file for what was made.
+    TempFile f(zeroed);
+    ASSERT_EQ(rifftest::RepairHeader(f.h(), w64, zeroed.size()), S_OK);
+    CloseHandle(f.Release());
+    TempFile g(sound);
+    CloseHandle(g.Release());
+#if WU_HAVE_SNDFILE
+    EXPECT_EQ(Sndfile(f.path()).frames, Sndfile(g.path()).frames);
+#endif
+    const std::string soxi = FindTool("soxi");
+    if (!soxi.empty()) {
+      EXPECT_EQ(Soxi(soxi, f.path()).frames, Soxi(soxi, g.path()).frames);
+    }
+  }
+}
+
+// A sound file of sox whose data chunk ends its form, followed by bytes
+// outside the form (a 128-byte ID3v1 tag as taggers append, 512 zero bytes
+// of padding to a sector as some recorders write), stays byte for byte.
+TEST(WavInterop, RepairKeepsBytesAfterTheForm) {
+  const std::string sox = FindTool("sox");
+  if (sox.empty()) GTEST_SKIP() << "sox is not installed";
+  const auto field = [](const char* text, size_t bytes) {
+    std::string f(text);
+    f.resize(bytes, '\0');
+    return f;
+  };
+  const std::string id3 = "TAG" + field("A title", 30) + field("An artist", 30) +
+                          field("An album", 30) + "2024" + field("A comment", 30) + "\x0c";
+  ASSERT_EQ(id3.size(), 128u);
+  for (const char* name : {"stereo.wav", "stereo.w64"}) {
+    const std::string made = SoxFile(sox, name, 44100, 2, "-b 16", "2205s");
+    ASSERT_FALSE(made.empty());
+    for (const std::string& after : {id3, std::string(512, '\0')}) {
+      const std::string file = made + after;
+      const bool w64 = file.compare(0, 4, "riff") == 0;
+      for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{file.size()}}) {
+        SCOPED_TRACE(std::string(name) + " and " + std::to_string(after.size()) +
+                     " bytes, limit " + std::to_string(limit));
+        TempFile f(file);
+        ASSERT_EQ(rifftest::RepairHeader(f.h(), w64, limit), S_OK);
+        EXPECT_TRUE(f.Contents() == file);
+        CloseHandle(f.Release());
+        // (Wave64 readers take no bytes after the form as a sign of anything.)
+        if (!w64) {
+          EXPECT_EQ(Soxi(FindTool("soxi"), f.path()).frames, 2205);
+        }
+      }
+    }
+  }
+}
+
 TEST(WavInterop, BextBothWays) {
   // The fixture written by libsndfile's tool loads here.
   {
