@@ -133,8 +133,8 @@ class CArchive2 {
   HRESULT AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DWORD flags,
                             LPCWSTR storedFolder);
   // Until Close, adding never stores or enters the file or folder `path`
-  // names now, under whatever name it is reached through links and "."
-  // parts (judged by where it lies on disk): a caller's own output or
+  // names now, under whatever name it is reached through links, "." parts
+  // or mounts (judged by where it lies on disk): a caller's own output or
   // scratch folder. The archive, its work copy and the file it replaces
   // are kept out so anyway. A second hard link of such a file is a name
   // of its own and is stored. A file left out so, but for the work copy,
@@ -307,12 +307,12 @@ class CArchive2 {
   const std::atomic<bool>* m_stop;   // set by another thread: stop at the next poll (or NULL)
   WCHAR m_namePrefix[kArchivePathUnits];  // WUARC_ADD_KEEP_PATH: folder put before every name
   // Never stored: the archive's own files and the kept-out paths, by where
-  // they lie on disk (the identity only spares a real-path lookup for
+  // they lie on disk (the identity only spares a look at the place for
   // every source).
   struct tOWNFILE {
     platform::FileIdentity id;
-    std::u16string real;  // platform::PathOnDiskOf
-    bool told;            // a source left out for being it is told to the progress
+    platform::FilePlace place;
+    bool told;  // a source left out for being it is told to the progress
   };
   std::vector<tOWNFILE> m_ownFiles;
 };

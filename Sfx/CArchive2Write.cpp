@@ -288,7 +288,7 @@ HRESULT CArchive2::AskReplaceExisting(LPCWSTR name) {
 bool CArchive2::KeepOutOfArchive(LPCWSTR path) {
   tOWNFILE own{};
   if (!IsOpen() || !platform::FileIdentityOf(path, &own.id) ||
-      !platform::PathOnDiskOf(path, &own.real))
+      !platform::FilePlaceOf(path, &own.place))
     return false;
   own.told = true;
   m_ownFiles.push_back(std::move(own));
@@ -302,18 +302,19 @@ void CArchive2::NoteOwnFiles() {
   for (LPCWSTR path : {static_cast<LPCWSTR>(m_path), m_replacePath.c_str(), m_workPath.c_str()}) {
     tOWNFILE own{};
     if (!*path || !platform::FileIdentityOf(path, &own.id) ||
-        !platform::PathOnDiskOf(path, &own.real))
+        !platform::FilePlaceOf(path, &own.place))
       continue;
     own.told = path != m_workPath.c_str();
     if (std::none_of(m_ownFiles.begin(), m_ownFiles.end(),
-                     [&](const tOWNFILE& o) { return o.real == own.real; }))
+                     [&](const tOWNFILE& o) { return o.place == own.place; }))
       m_ownFiles.push_back(std::move(own));
   }
 }
 
 // The archive's own files and what the caller kept out, by their names or
 // by where they lie on disk (a name through a link, a folder reached
-// through a link): never stored. A second hard link is a file of its own.
+// through a link or another mount): never stored. A second hard link is a
+// file of its own.
 // `told` is set when the source is one to tell the progress of.
 bool CArchive2::IsOwnFile(LPCWSTR path, bool* told) const {
   if (told) *told = false;
@@ -324,12 +325,12 @@ bool CArchive2::IsOwnFile(LPCWSTR path, bool* told) const {
     return true;
   }
   platform::FileIdentity id;
-  std::u16string real;
+  platform::FilePlace place;
   if (m_ownFiles.empty() || !platform::FileIdentityOf(path, &id)) return false;
   for (const tOWNFILE& own : m_ownFiles) {
     if (!(own.id == id)) continue;
-    if (real.empty() && !platform::PathOnDiskOf(path, &real)) return false;
-    if (own.real != real) continue;
+    if (place.name.empty() && !platform::FilePlaceOf(path, &place)) return false;
+    if (!(own.place == place)) continue;
     if (told) *told = own.told;
     return true;
   }

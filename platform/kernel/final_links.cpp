@@ -119,11 +119,13 @@ int FollowFinalLinks(std::string* path) {
   if (!followed || !HasDotDot(*path)) return 0;
   // "a/link/../x" means the folder above where a/link leads: settle it
   // here, while the folders are there to ask.
+  // A text that ends in '/' names a folder, and keeps saying so.
   std::string name(LastName(*path));
   if (name == "." || name == "..") return 0;
+  const bool folder_only = path->back() == '/';
   std::string folder;
   if (int err = SettleFolder(ParentOf(*path), &folder)) return err == ENOTDIR ? ENOENT : err;
-  *path = folder == "/" ? "/" + name : folder + "/" + name;
+  *path = (folder == "/" ? "/" + name : folder + "/" + name) + (folder_only ? "/" : "");
   return 0;
 }
 

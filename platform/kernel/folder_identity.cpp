@@ -58,13 +58,17 @@ bool FileIdentityOf(LPCWSTR path, FileIdentity* identity) {
   });
 }
 
-bool PathOnDiskOf(LPCWSTR path, std::u16string* real) {
+bool FilePlaceOf(LPCWSTR path, FilePlace* place) {
   return Guarded<bool>(false, [&]() -> bool {
-    std::string linux_path = path && real ? ToLinuxPath(path) : std::string();
-    std::string on_disk = linux_path.empty() ? std::string() : ::RealPathOf(linux_path);
-    std::u16string text = on_disk.empty() ? std::u16string() : LibraryPathOf(on_disk);
-    if (text.empty()) return false;  // nothing there, or no name the library can give
-    *real = std::move(text);
+    std::string linux_path = path && place ? ToLinuxPath(path) : std::string();
+    std::string on_disk = linux_path.empty() ? std::string() : RealPathOf(linux_path);
+    size_t slash = on_disk.rfind('/');
+    if (slash == std::string::npos || slash + 1 == on_disk.size()) return false;  // the root
+    struct stat st;
+    if (stat(slash == 0 ? "/" : on_disk.substr(0, slash).c_str(), &st) != 0) return false;
+    place->folder.device = static_cast<unsigned long long>(st.st_dev);
+    place->folder.inode = static_cast<unsigned long long>(st.st_ino);
+    place->name = on_disk.substr(slash + 1);
     return true;
   });
 }

@@ -28,11 +28,17 @@ struct FileIdentity {
 // False (identity unchanged) when the path names nothing.
 bool FileIdentityOf(LPCWSTR path, FileIdentity* identity);
 
-// Where `path` lies on disk: the path with every link and every "." and
-// ".." part resolved, as the kernel resolves them. A name through a link
-// gives the text of what the link names; each hard link of a file gives
-// its own. False (`real` unchanged) when the path names nothing, or
-// something the library has no name for (a backslash inside a name).
-bool PathOnDiskOf(LPCWSTR path, std::u16string* real);
+// Where `path` lies on disk: the folder that holds what it names (that
+// folder's identity) and its name there, every link and every "." and ".."
+// part resolved as the kernel resolves them. A name through a link, or
+// through another mount of the same folder, lies in the same place; each
+// hard link of a file lies in a place of its own.
+struct FilePlace {
+  FileIdentity folder;
+  std::string name;  // the last name, as the file system holds it
+  bool operator==(const FilePlace&) const = default;
+};
+// False (place unchanged) when the path names nothing, or the root.
+bool FilePlaceOf(LPCWSTR path, FilePlace* place);
 
 }  // namespace platform

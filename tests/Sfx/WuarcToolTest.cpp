@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -940,6 +942,14 @@ TEST_F(WuarcToolTest, ANameAfterCIsReadFromThatFolderOnly) {
   ASSERT_EQ(0, r.status) << r.output;
   ASSERT_EQ(0, Wuarc("extract m.ach -d out", dir).status);
   EXPECT_EQ("pay's meeting", GetFile(P("out/9:15 meeting.txt")));
+  // A name that starts with '\' is DIR's too.
+  MakeDir("pay/etc");
+  PutFile(P("pay/etc/hostname"), "pay's etc host");
+  r = Wuarc("create e.ach -C pay '\\etc\\hostname'", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("removing the leading")) << r.output;
+  ASSERT_EQ(0, Wuarc("extract e.ach -d eout", dir).status);
+  EXPECT_EQ("pay's etc host", GetFile(P("eout/etc/hostname")));
 }
 
 // A second hard link of the archive or package (a snapshot made with
@@ -979,6 +989,43 @@ TEST_F(WuarcToolTest, AHardLinkOfTheArchiveIsStoredAndTheArchiveIsNamed) {
   ASSERT_EQ(0, r.status) << r.output;
   ASSERT_EQ(0, Wuarc("extract out/p.run -d installed", dir).status);
   EXPECT_EQ(previous, GetFile(P("installed/previous.run")));
+}
+
+// The archive's folder reached through another mount of it (a bind mount)
+// is the archive's folder: the archive and its work copy there are left
+// out, the archive named, as through a link.
+TEST_F(WuarcToolTest, TheArchiveReachedThroughAnotherMountIsLeftOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  MakeDir("proj");
+  MakeDir("mnt");
+  PutFile(P("proj/a.txt"), Text(100));
+  ASSERT_EQ(0, Wuarc("create proj/data.ach proj/a.txt", dir).status);
+  constexpr int kNoMount = 100;
+  fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A mount of this child's own, gone with it.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(P("proj").c_str(), P("mnt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      _exit(kNoMount);
+    const std::string named = P("mnt/data.ach") + " is this command's output";
+    int failed = 0;
+    ToolRun r = Wuarc("create proj/data.ach mnt", dir);
+    if (r.status != 0 || r.output.find(named) == std::string::npos) failed |= 1;
+    r = Wuarc("add proj/data.ach mnt/data.ach", dir);
+    if (r.status != 0 || r.output.find(named) == std::string::npos) failed |= 2;
+    r = Wuarc("list proj/data.ach", dir);
+    if (r.output.find("mnt\\a.txt") == std::string::npos ||
+        r.output.find("data.ach") != std::string::npos)
+      failed |= 4;
+    if (failed) fprintf(stderr, "%s", r.output.c_str());
+    _exit(failed);
+  }
+  int status = WaitForChild(pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoMount) GTEST_SKIP() << "no mount here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("a.txt data.ach", Names(P("proj")));
 }
 
 }  // namespace

@@ -368,11 +368,11 @@ void RemoveMadeFolders(const std::vector<std::u16string>& made) {
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Whether positional argument `i` is read from the -C folder in effect:
-// every path that does not start with a separator is, also one that starts
-// like a drive ("c:notes.txt" is a name in that folder).
+// every path that does not start with '/' is, also one that starts like a
+// drive ("c:notes.txt" is a name in that folder) or with '\'.
 bool IsBelowBase(const Options& o, size_t i) {
   const std::string& path = o.args[i];
-  return !o.bases[i].empty() && (path.empty() || !IsPathSeparator(path[0]));
+  return !o.bases[i].empty() && (path.empty() || path[0] != '/');
 }
 
 // Where positional argument `i` is read from: the path itself, or below
@@ -384,13 +384,14 @@ std::string SourcePath(const Options& o, size_t i) {
 // The folder a path is stored under: its folder part as given, with the
 // format's separators, without "." parts and without a root (a leading
 // '/', or a drive "X:" as the path mapping reads one: "1:30/take.wav" has
-// none; a path read below a -C folder, `below`, has no drive: its "c:"
-// stays in the name, which the archive's name rule then refuses). False
+// none; a path read below a -C folder, `below`, has no root: its "c:"
+// stays in the name, which the archive's name rule then refuses, and a
+// leading '\' is an empty part). False
 // for a path with a ".." part (it would name entries outside the archive's
 // tree). `root` is the root dropped, or empty.
 bool StoredFolderOf(const std::string& path, bool below, std::string* folder, std::string* root) {
   size_t start = !below && platform::StartsWithDrive(W(path)) ? 2 : 0;
-  if (start < path.size() && IsPathSeparator(path[start])) ++start;
+  if (!below && start < path.size() && IsPathSeparator(path[start])) ++start;
   *root = path.substr(0, start);
   std::vector<std::string> parts;
   std::string part;

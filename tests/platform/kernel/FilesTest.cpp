@@ -6,6 +6,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1106,6 +1107,8 @@ TEST_F(FilesTest, ADanglingLinkIsOpenedByCreatingTheFileItNames) {
       {"new", "real/e.log", 0, CREATE_NEW, ERROR_FILE_EXISTS, nullptr},
       {"missing", "real/f.log", 0, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
       {"nowhere", "gone/g.log", 0, OPEN_ALWAYS, ERROR_PATH_NOT_FOUND, nullptr},
+      // A text ending in '/' names a folder: no file is made there.
+      {"shared/dir", "../real/newdir/", 0, OPEN_ALWAYS, ERROR_ACCESS_DENIED, nullptr},
       {"open/others", "../real/h.log", kOther, OPEN_ALWAYS, ERROR_SUCCESS, "real/h.log"},
       {"shared/others", "../real/i.log", kOther, CREATE_ALWAYS, ERROR_ACCESS_DENIED, nullptr},
   };
@@ -1134,10 +1137,14 @@ TEST_F(FilesTest, ADanglingLinkIsOpenedByCreatingTheFileItNames) {
   }
   std::vector<std::string> made = {"a.log", "b.log", "c.log", "d.log"};
   if (root) made.push_back("h.log");
-  EXPECT_EQ(made, Listing("real"));
-  std::vector<std::string> links = {"hop", "mine"};
+  auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(made, sorted(Listing("real")));
+  std::vector<std::string> links = {"dir", "hop", "mine"};
   if (root) links.push_back("others");
-  EXPECT_EQ(links, Listing("shared"));
+  EXPECT_EQ(links, sorted(Listing("shared")));
 }
 
 // Only a final link is held to the shared-folder rule, as the system holds
