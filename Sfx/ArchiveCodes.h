@@ -33,6 +33,10 @@ constexpr HRESULT WUARC_ERR_ARCHIVE_IN_WAY = WuStatusCode(0xAAAAAAB1);
 // it (item: that file, "|", the archive): it is never replaced, joined or
 // deleted.
 constexpr HRESULT WUARC_ERR_VOLUME_IN_WAY = WuStatusCode(0xAAAAAAB2);
+// The archive a command rewrites was replaced by another command (another
+// add or delete) while it ran: its work copy is dropped, so that what the
+// other one did is not lost (detail: the archive).
+constexpr HRESULT WUARC_ERR_CHANGED = WuStatusCode(0xAAAAAAB3);
 
 // ---- Progress status codes -----------------------------------------------------
 constexpr HRESULT WUARC_STATUS_ENTRY_DONE = 0x00000000;      // the current entry's data is finished

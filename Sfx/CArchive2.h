@@ -315,4 +315,7 @@ class CArchive2 {
     bool told;  // a source left out for being it is told to the progress
   };
   std::vector<tOWNFILE> m_ownFiles;
+  // Modes that rewrite an archive: the file at its name when it was opened,
+  // which the work copy may replace only while it is still there.
+  platform::FileIdentity m_openedAs;
 };

@@ -784,11 +784,19 @@ HRESULT CArchive2::Close() {
       // One rename replaces the file: a crash leaves the old or the new one.
       // New volume files of a split or a package go in place first, before
       // the archive that names them, and all of them or none do.
-      m_volumeWork.push_back({m_workPath, target, {}});
-      if (!ArcPlaceWorkFiles(&m_volumeWork))
-        result = Fail(WUARC_ERR_WRITE, u"Close", target, WU_E_WRITE);
-      else if (m_volumesToDelete > 1)
-        DeleteVolumeFiles(m_volumesToDelete);
+      // An archive that another command replaced meanwhile (two adds at
+      // once) is not replaced again: what that one did would be lost.
+      platform::FileIdentity now;
+      if (rewrites && !(m_openedAs == platform::FileIdentity{}) &&
+          (!platform::FileIdentityOf(target, &now) || !(now == m_openedAs)))
+        result = Fail(WUARC_ERR_CHANGED, u"Close", target, WU_E_WRITE);
+      if (result >= 0) {
+        m_volumeWork.push_back({m_workPath, target, {}});
+        if (!ArcPlaceWorkFiles(&m_volumeWork))
+          result = Fail(WUARC_ERR_WRITE, u"Close", target, WU_E_WRITE);
+        else if (m_volumesToDelete > 1)
+          DeleteVolumeFiles(m_volumesToDelete);
+      }
     } else if (result >= 0) {
       result = 1;
     }

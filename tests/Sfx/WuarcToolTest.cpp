@@ -855,6 +855,36 @@ TEST_F(WuarcToolTest, ASignalIgnoredWhenTheToolStartsStaysIgnored) {
   EXPECT_NE(std::string::npos, r.output.find("1 entry OK")) << r.output;
 }
 
+// Two commands that rewrite one archive at once: the one that ends second
+// finds the archive replaced by the other and keeps nothing, so that what
+// the first one to end did is not lost.
+TEST_F(WuarcToolTest, TwoAddsAtOnceLoseNothingInSilence) {
+  MakeDir("arc");
+  PutFile(P("a.txt"), Text(300));
+  PutFile(P("c.txt"), Text(400));
+  PutFile(P("big.bin"), "");
+  ASSERT_EQ(0, truncate(P("big.bin").c_str(), off_t{256} << 20));
+  ASSERT_EQ(0, Wuarc("create arc/co.ach a.txt", dir).status);
+  pid_t slow = StartWuarc(dir, {"add", "arc/co.ach", "--level", "1", "big.bin"});
+  ASSERT_GT(slow, 0);
+  bool writing = false;
+  for (int i = 0; i < 3000 && !writing; ++i) {
+    writing = Exists(P("arc/~co.ach"));
+    if (!writing) usleep(1000);
+  }
+  ASSERT_EQ(0, kill(slow, SIGSTOP));
+  ToolRun r = Wuarc("add arc/co.ach c.txt", dir);
+  kill(slow, SIGCONT);
+  int status = WaitForChild(slow);
+  ASSERT_TRUE(writing) << "ended before the second add";
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  r = Wuarc("list arc/co.ach", dir);
+  EXPECT_NE(std::string::npos, r.output.find(" c.txt\n")) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("big.bin")) << r.output;
+  EXPECT_EQ("co.ach", Names(P("arc"))) << "no work copy is left";
+}
+
 // An unpackage that fails or is interrupted leaves no folder of its own
 // making; a folder that was there stays.
 TEST_F(WuarcToolTest, AFailedOrInterruptedUnpackageLeavesNoFolderOfItsOwn) {

@@ -143,6 +143,8 @@ const char* ErrorText(HRESULT code) {
     case 0xAAAAAAAF: return "CRC mismatch: the data is damaged";
     case 0xAAAAAAB0: return "no archive, or too few volumes";
     case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is left as it is)";
+    case 0xAAAAAAB3:
+      return "the archive was replaced by another command meanwhile (this one kept nothing)";
     case 0xAAAAAAB2:
       return "another archive's volume file has a volume file's name (both are left as they are)";
     default: return "failure";
