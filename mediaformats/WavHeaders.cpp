@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "audio/WuWfx.h"
@@ -497,25 +498,107 @@ ULONGLONG StatedFormEnd(HANDLE file, bool wave64) {
   return wave64 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes) + 8ull;
 }
 
-// Whether whole chunks that start at `at` close the form or the file:
-// each with a plausible header, its header and body within the file, one
-// after the other up to where the form says it ends (`said`: what follows
-// lies outside the form, a tag appended to the file say), or else up to
-// the end of the file (the last one's padding aside). *end is where the
-// last of them ends, *padded where its padding does. A run that stops
-// anywhere else is no proof: audio may read as a small chunk or two.
-bool ChunksCloseFile(HANDLE file, bool wave64, ULONGLONG at, ULONGLONG file_size, ULONGLONG said,
-                     ULONGLONG* end, ULONGLONG* padded) {
+// Bytes after the form that are no audio: an ID3v1 tag that taggers append
+// ("TAG" and 125 bytes), or zero bytes padding the file to a sector.
+constexpr ULONGLONG kId3v1Bytes = 128;
+constexpr ULONGLONG kMostPadding = 4096;
+
+// Whether the bytes from `at` to the end of the file are none, an ID3v1 tag
+// or zero padding.
+bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
+  if (at >= file_size) return true;
+  const ULONGLONG count = file_size - at;
+  if (count > kMostPadding) return false;
+  std::vector<BYTE> bytes(static_cast<size_t>(count));
+  if (!rifffile::SeekTo(file, at) ||
+      FAILED(rifffile::ReadExact(file, bytes.data(), static_cast<DWORD>(count))))
+    return false;
+  if (count == kId3v1Bytes && std::memcmp(bytes.data(), "TAG", 3) == 0) return true;
+  return std::all_of(bytes.begin(), bytes.end(), [](BYTE b) { return b == 0; });
+}
+
+// Whether what follows a chunk that ends at `end` (its padding at
+// `padded`) up to the end of the file lies outside the audio: whole
+// chunks, each with a plausible header and its body within the file, one
+// after the other, then the end of the file, an ID3v1 tag or zero padding
+// (a trailer). A trailer stands outside the form only where the form as
+// stated (`said`) ends before it or is lost (past the end of the file); a
+// form that claims it holds it as audio. *form_end
+// is where the form ends: `said` when it is the end of one of the chunks or
+// of its padding, else where the trailer starts. Anything else (more audio
+// after a size written part-way through a recording, even audio whose
+// first bytes read as a chunk or two) is no proof.
+bool ClosesFile(HANDLE file, bool wave64, ULONGLONG end, ULONGLONG padded, ULONGLONG file_size,
+                ULONGLONG said, ULONGLONG* form_end) {
   const ULONGLONG header = ChunkHeaderBytes(wave64);
-  ChunkHead head;
-  while (at <= file_size && file_size - at >= header && ReadChunkHead(file, wave64, at, &head) &&
-         head.plausible && head.body <= file_size - at - header) {
-    *end = at + header + head.body;
-    *padded = at + header + PaddedBody(wave64, head.body);
-    if ((said >= *end && said <= *padded) || *padded >= file_size) return true;
-    at = *padded;
+  bool at_said = false;
+  for (;;) {
+    at_said = at_said || (said >= end && said <= padded);
+    const bool claimed = !at_said && said > padded && said <= file_size;
+    if (!claimed) {
+      for (ULONGLONG at : {padded, end}) {
+        if (IsTrailer(file, at, file_size)) {
+          *form_end = at_said ? said : std::min(at, file_size);
+          return true;
+        }
+      }
+    }
+    ChunkHead head;
+    if (padded > file_size || file_size - padded < header ||
+        !ReadChunkHead(file, wave64, padded, &head) || !head.plausible ||
+        head.body > file_size - padded - header)
+      return false;
+    end = padded + header + head.body;
+    padded = padded + header + PaddedBody(wave64, head.body);
   }
-  return false;
+}
+
+// The first place after `start` from which whole chunks (plausible headers,
+// one after the other) lead exactly to `said`, the form's stated end: tags
+// a program wrote after the audio (a "LIST" chunk). `said` when there is
+// none. One pass over the bytes, from the end back, keeping the places from
+// which such a run starts.
+ULONGLONG RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
+  const ULONGLONG header = ChunkHeaderBytes(wave64);
+  const ULONGLONG step = wave64 ? 8 : 2;
+  if (said < start || said - start < header) return said;
+  constexpr ULONGLONG kBlock = 1 << 16;
+  constexpr size_t kMostRuns = 1 << 16;
+  std::unordered_set<ULONGLONG> leads{said};
+  ULONGLONG first = said;
+  std::vector<BYTE> block(static_cast<size_t>(kBlock + header));
+  // Candidates lie in [lo, hi), `step` apart from `start`.
+  ULONGLONG hi = start + (said - header - start) / step * step + step;
+  while (hi > start) {
+    const ULONGLONG lo = hi - start > kBlock ? hi - kBlock : start;
+    const ULONGLONG bytes = hi - step + header - lo;
+    if (!rifffile::SeekTo(file, lo) ||
+        FAILED(rifffile::ReadExact(file, block.data(), static_cast<DWORD>(bytes))))
+      return said;
+    for (ULONGLONG x = hi - step;; x -= step) {
+      const BYTE* h = block.data() + (x - lo);
+      ULONGLONG body;
+      bool plausible;
+      if (wave64) {
+        const ULONGLONG stored = riffbytes::Get64(h + riffbytes::kGuidBytes);
+        plausible = stored >= kRiff64HeaderBytes;
+        body = plausible ? stored - kRiff64HeaderBytes : 0;
+      } else {
+        plausible = std::all_of(h, h + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
+        body = riffbytes::Get32(h + 4);
+      }
+      if (plausible && body <= said - x - header &&
+          (leads.count(x + header + body) ||
+           leads.count(x + header + PaddedBody(wave64, body)))) {
+        if (leads.size() >= kMostRuns) return said;
+        leads.insert(x);
+        first = x;
+      }
+      if (x == lo) break;
+    }
+    hi = lo;
+  }
+  return first;
 }
 
 // The data size a repaired header states, and where its form ends.
@@ -525,32 +608,36 @@ struct DataExtent {
 };
 
 // A stated data size (the body at `start`) that agrees with what follows
-// it is kept: the file ends with the data (its padding aside), the form
-// as stated ends with it (what follows lies outside the form: a tag
-// appended to the file, padding to a sector), or whole chunks follow it
-// up to the end of the file or of the form as stated. The form then ends
-// with the last of them, or where it says it ends when that is the end of
-// that chunk or of its padding. A size of 0, one that runs past the end
-// of the file, or one followed by anything else (more audio, when the
-// header was last written part-way through a recording, even audio whose
-// first bytes read as a chunk) gives the rest of the file in whole frames
-// (blocks), and the form ends with them.
+// it is kept: the end of the file, a trailer outside the form (an ID3v1
+// tag, zero padding), or whole chunks and then one of these (see
+// ClosesFile); in whole frames (blocks) unless the form as stated or the
+// end of the file ends it. Otherwise (a size of 0, one past the end of
+// the file, or one followed by anything else: more audio, when the header
+// was last written part-way through a recording) the data is the rest of
+// the file in whole frames (blocks) and the form ends with it; but where
+// the form's stated end lies after the start and what follows it lies
+// outside the form, the data ends there, or where whole chunks that end
+// there start (tags after the audio stay tags).
 DataExtent FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
                    WORD align) {
+  const ULONGLONG said = StatedFormEnd(file, wave64);
+  ULONGLONG form_end = 0;
   if (stated > 0 && start <= file_size && stated <= file_size - start) {
-    ULONGLONG end = start + stated;
-    ULONGLONG padded = start + PaddedBody(wave64, stated);
-    const ULONGLONG said = StatedFormEnd(file, wave64);
-    bool agrees = padded >= file_size || (said >= end && said <= padded);
-    ULONGLONG run_end = 0, run_padded = 0;
-    if (!agrees && ChunksCloseFile(file, wave64, padded, file_size, said, &run_end, &run_padded)) {
-      agrees = true;
-      end = run_end;
-      padded = run_padded;
-    }
-    if (agrees) return {stated, said >= end && said <= padded ? said : std::min(padded, file_size)};
+    const ULONGLONG padded = start + PaddedBody(wave64, stated);
+    if (ClosesFile(file, wave64, start + stated, padded, file_size, said, &form_end) &&
+        (stated % align == 0 || form_end == said || padded >= file_size))
+      return {stated, form_end};
   }
-  ULONGLONG rest = start < file_size ? file_size - start : 0;
+  ULONGLONG bound = file_size;
+  if (said > start && said < file_size && ClosesFile(file, wave64, said, said, file_size, said,
+                                                      &form_end))
+    bound = said;
+  if (said > start && said <= file_size && bound == said) {
+    const ULONGLONG run = RunBefore(file, wave64, start, said);
+    const ULONGLONG data = (run - start) - (run - start) % align;
+    if (run < said && start + PaddedBody(wave64, data) == run) return {data, said};
+  }
+  ULONGLONG rest = start < bound ? bound - start : 0;
   rest -= rest % align;
   return {rest, start + rest};
 }
@@ -598,12 +685,14 @@ HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, UL
 }
 
 // The sample count a "fact" chunk states for audio of a format of another
-// tag, when its data size is rewritten to `data` bytes: the count it holds
-// when that lies in the last of the whole blocks (a last block is often
-// filled only in part), else all the samples the blocks hold. *write says
-// whether the chunk must change. WAV_E_FORMAT when the format does not
-// say how many samples a block holds, or the count does not fit the
-// chunk: it cannot be made to agree.
+// tag, when the sizes are rewritten with `data` bytes of data: the count it
+// holds when that lies in the last of the whole blocks (a last block is
+// often filled only in part), else all the samples the blocks hold (0 for
+// no whole block). *write says whether the chunk must change. A data size
+// kept as stated keeps the count of a format that does not say how many
+// samples a block holds; WAV_E_FORMAT when the data size changes for such
+// a format, or the count does not fit the chunk: it cannot be made to
+// agree.
 struct FactCount {
   bool write = false;
   ULONGLONG count = 0;
@@ -620,9 +709,14 @@ HRESULT FitFact(HANDLE file, bool wave64, const OwnChunks& own, const KeptFormat
   const ULONGLONG stated = fact->bytes == 8 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes);
   const ULONGLONG most = fact->bytes == 8 ? ~0ull : 0xFFFFFFFFull;
   const ULONGLONG blocks = data / format.align;
+  if (blocks == 0) {
+    fact->write = stated != 0;
+    return S_OK;
+  }
+  if (format.per_block == 0 && data == own.stated) return S_OK;
   if (format.per_block == 0 || blocks > most / format.per_block) return WAV_E_FORMAT;
   fact->count = blocks * format.per_block;
-  const ULONGLONG least = blocks == 0 ? 0 : fact->count - format.per_block + 1;
+  const ULONGLONG least = fact->count - format.per_block + 1;
   fact->write = stated < least || stated > fact->count;
   return S_OK;
 }
@@ -654,18 +748,56 @@ bool KeptFormatOtherThan(HANDLE file, bool wave64, ULONGLONG body, WORD extra_by
   return false;
 }
 
+// Whether the file's own format chunk (its id at the fixed offset, or the
+// one its chunks lead to) names companded or compressed audio by its tag:
+// the rules' format over it would put the audio in a format it is not in.
+bool NamesCodedFormat(HANDLE file, bool wave64, const OwnChunks& own) {
+  const ULONGLONG fixed = wave64 ? kW64FmtOffset : kWavFmtOffset;
+  ChunkHead head;
+  const bool named =
+      ReadChunkHead(file, wave64, fixed - ChunkHeaderBytes(wave64), &head) && head.format;
+  const struct {
+    ULONGLONG at;
+    ULONGLONG most;
+  } bodies[] = {{named ? fixed : 0, wavefmt::kExtensibleBytes}, {own.format_at, own.format_bytes}};
+  for (const auto& b : bodies) {
+    BYTE body[wavefmt::kExtensibleBytes] = {};
+    DWORD got = 0;
+    if (b.at && rifffile::SeekTo(file, b.at) &&
+        ReadFile(file, body, static_cast<DWORD>(std::min<ULONGLONG>(b.most, sizeof body)), &got,
+                 nullptr) &&
+        wavefmt::NamesCodedAudio(body, got))
+      return true;
+  }
+  return false;
+}
+
+// Whether the WAV "data" whose header ends at `start` is the start of the
+// Wave64 data identifier (its other 12 bytes follow): a Wave64 file.
+bool IsWave64DataId(HANDLE file, ULONGLONG start) {
+  BYTE bytes[riffbytes::kGuidBytes];
+  BYTE id[riffbytes::kGuidBytes];
+  riffbytes::PutGuid(id, kW64GuidData);
+  return start >= 8 && rifffile::SeekTo(file, start - 8) &&
+         SUCCEEDED(rifffile::ReadExact(file, bytes, sizeof bytes)) &&
+         std::memcmp(bytes, id, sizeof id) == 0;
+}
+
 // The repair of both layouts, `limit` and `file_size` as each function
 // takes them.
 //
 // Its first rule: a file whose own chunks are whole and agree (a form
 // size that fits the file, a format chunk it keeps, a data size that ends
 // at the end of the file, where the form's stated size ends, or before a
-// run of whole chunks) is not damaged and comes back byte for byte,
+// run of whole chunks; after the form only whole chunks, then at most an
+// ID3v1 tag or zero padding) is not damaged and comes back byte for byte,
 // whatever the limit. In a damaged file only what disagrees is rewritten:
 // a size that is zero, runs past the end of the file or leaves audio
-// outside its chunk, a "fact" count made to agree with a rewritten data
-// size, and a format only when it is damaged. A file whose audio is not
-// found, or that would need a header in a format its audio is not in, is
+// outside its chunk (anything else after a stated size is audio of a
+// header written part-way), a "fact" count made to agree whenever the
+// sizes are, and a format only when it is damaged and names no companded
+// or compressed audio. A file whose audio is not found, of the other
+// layout, or that would need a header in a format its audio is not in, is
 // refused and stays as it was.
 HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULONGLONG limit,
                      ULONGLONG file_size) {
@@ -692,7 +824,7 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
         IsFormOf(file, wave64))
       return S_OK;
     FactCount fact;
-    if (extent.data != own.stated) hr = FitFact(file, wave64, own, kept, extent.data, &fact);
+    hr = FitFact(file, wave64, own, kept, extent.data, &fact);
     if (SUCCEEDED(hr)) hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
     if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);
     return hr;
@@ -703,6 +835,10 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // audio, for the other's. Refused, the file as it was.
   if (IsFormOf(file, !wave64) && WalkOwnChunks(file, !wave64, file_size).audio)
     return RIFF_E_BAD_SIZE;
+  // A format chunk that names companded or compressed audio but is not
+  // kept (a field damaged) leaves the audio in a format the repair cannot
+  // rebuild: refused, the file as it was.
+  if (NamesCodedFormat(file, wave64, own)) return WAV_E_FORMAT;
   RepairSearch search = FindRepairSearch(file, wave64, extra_bytes);
   if (!rifffile::SeekTo(file, search.chunks)) return RIFF_E_READ;
   const ULONGLONG left = limit > search.chunks ? limit - search.chunks : 0;
@@ -734,14 +870,19 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // whose data comes first) would turn audio into header, one before it
   // (the limit, or "data" in a tag's text) the chunks up to it into audio.
   if (own.audio && own.audio != start) return RIFF_E_BAD_SIZE;
+  // A WAV "data" that starts the Wave64 data identifier is a Wave64 file's:
+  // refused as a file of the other layout. (The Wave64 search matches the
+  // whole 16-byte identifier, which no WAV chunk holds.)
+  if (!wave64 && found && IsWave64DataId(file, start)) return RIFF_E_BAD_SIZE;
   // The rules' format goes only where the file holds none it keeps, or
   // one of the same samples: over a kept format of other samples (a
   // compressed one above all) it would put the audio in a format it is
   // not in.
   if (KeptFormatOtherThan(file, wave64, search.body, extra_bytes, wfx)) return WAV_E_FORMAT;
   // Defaults of no channels or fewer than 8 bits give frames of no bytes:
-  // no data size can be counted in them.
-  if (wfx.nBlockAlign == 0) return WAV_E_FORMAT;
+  // no data size can be counted in them; of no rate, a file no reader
+  // opens.
+  if (wfx.nBlockAlign == 0 || wfx.nSamplesPerSec == 0) return WAV_E_FORMAT;
   const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
   const DataExtent extent = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign);
   if (walked && search.body)

@@ -135,6 +135,24 @@ bool IsWholeOtherFormat(const BYTE* body, DWORD count) {
          w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate;
 }
 
+bool NamesCodedAudio(const BYTE* body, DWORD count) {
+  WAVEFORMATEXTENSIBLE f;
+  DecodeBody(body, count, &f);
+  switch (f.Format.wFormatTag) {
+    case kTagALaw:
+    case kTagMuLaw:
+    case kTagMsAdpcm:
+    case kTagImaAdpcm:
+    case kTagGsm610:
+      return true;
+    case WAVE_FORMAT_EXTENSIBLE:
+      return f.SubFormat != KSDATAFORMAT_SUBTYPE_PCM &&
+             f.SubFormat != KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
+    default:
+      return false;
+  }
+}
+
 DWORD SamplesPerBlock(const BYTE* body, DWORD count) {
   if (count < kPlainBytes) return 0;
   const WORD tag = Get16(body);

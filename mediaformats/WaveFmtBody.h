@@ -42,6 +42,12 @@ bool IsConsistentFormat(const BYTE* body, DWORD count);
 // cbSize counts (for the extensible form at least its 22).
 bool IsWholeOtherFormat(const BYTE* body, DWORD count);
 
+// Whether a body (zero-filled past `count`) names companded or compressed
+// audio by its tag, whatever its other fields: A-law, mu-law, MS and IMA
+// ADPCM, GSM 6.10, or extensible with a sub-format other than PCM or
+// float.
+bool NamesCodedAudio(const BYTE* body, DWORD count);
+
 // The samples one block of a format holds where the format says it: IMA
 // and MS ADPCM in the word after cbSize, GSM 6.10 320 in each 65-byte
 // block. 0 for any other format.

@@ -17,8 +17,8 @@
 // - the header repair leaves the audio of a well-formed WAV or Wave64 file
 //   as it was, and a whole one (plausible chunks, a format it keeps: plain
 //   samples as recorders write them or a whole compressed format, a data
-//   chunk that claims audio; bytes after the form allowed) byte for byte,
-//   whatever the limit;
+//   chunk that claims audio; after the form only whole chunks, then an
+//   ID3v1 tag or zero padding) byte for byte, whatever the limit;
 // - every stream, reference and global block comes back.
 #include <algorithm>
 #include <cstdint>
@@ -114,6 +114,7 @@ struct WaveChunks {
   size_t fmt_at = 0, fmt_end = 0;        // the format chunk, header included
   size_t audio_at = 0, audio_bytes = 0;  // the audio, and the bytes of it the file holds
   uint64_t stated = 0;                   // the bytes the data chunk claims
+  uint64_t last_end = 0, last_padded = 0;  // where the form's last chunk ends, and its padding
   // Every chunk has a WAV id of printable characters, or a Wave64 size
   // that counts its own header.
   bool plausible = true;
@@ -152,9 +153,42 @@ bool AudioOf(const std::string& f, Form form, WaveChunks* w) {
       w->stated = data;
       w->audio_bytes = static_cast<size_t>(std::min<uint64_t>(data, f.size() - w->audio_at));
     }
+    w->last_end = pos + header + data;
     pos = static_cast<size_t>((pos + header + data + align - 1) / align * align);
+    w->last_padded = pos;
   }
   return found;
+}
+
+// Whether the bytes after a chunk that ends at `end` (its padding at
+// `padded`) are no audio as the repair reads them: whole chunks with
+// plausible headers one after the other, then nothing, an ID3v1 tag (128
+// bytes, "TAG" first) or at most 4,096 zero bytes.
+bool NoAudioAfter(const std::string& f, bool w64, uint64_t end, uint64_t padded) {
+  const uint64_t header = w64 ? 24 : 8, align = w64 ? 8 : 2;
+  const auto trailer = [&](uint64_t at) {
+    if (at >= f.size()) return true;
+    const uint64_t n = f.size() - at;
+    if (n == 128 && f.compare(at, 3, "TAG") == 0) return true;
+    return n <= 4096 && f.find_first_not_of('\0', at) == std::string::npos;
+  };
+  for (;;) {
+    if (trailer(padded) || trailer(end)) return true;
+    if (padded > f.size() || f.size() - padded < header) return false;
+    uint64_t body = w64 ? Get(f, padded + 16, 8) : Get(f, padded + 4, 4);
+    if (w64) {
+      if (body < 24) return false;
+      body -= 24;
+    } else {
+      for (uint64_t i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(f[padded + i]);
+        if (c < 0x20 || c >= 0x7F) return false;
+      }
+    }
+    if (body > f.size() - padded - header) return false;
+    end = padded + header + body;
+    padded += header + (body + align - 1) / align * align;
+  }
 }
 
 // Whether the repair keeps a format body as it stands (at most 4,096
@@ -523,9 +557,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The header repair on a well-formed file rewrites only its header: the
   // audio stays where and as it was. One whose chunks are plausible, whose
   // format the repair keeps (plain samples as recorders write them, or a
-  // whole compressed format) and whose data chunk claims audio is whole,
-  // bytes after its form or not: it comes back byte for byte, whatever the
-  // limit.
+  // whole compressed format), whose data chunk claims audio and after whose
+  // form lies no audio (nothing, or whole chunks, then nothing, a tag or
+  // padding) is whole: it comes back byte for byte, whatever the limit.
   if (writer == kHeaders && p % 3 != 0) {
     WaveChunks in;
     const bool w64 = p % 3 == 2;
@@ -536,7 +570,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          after.compare(in.audio_at, in.audio_bytes, input, in.audio_at, in.audio_bytes) != 0))
       wufuzz::Fail("the repair changed the audio of a well-formed file", path);
     if (well_formed && form == (w64 ? Form::kRiff64 : Form::kRiff) && in.plausible &&
-        in.stated > 0 &&
+        in.stated > 0 && NoAudioAfter(input, w64, in.last_end, in.last_padded) &&
         KeptFormat(input.substr(in.fmt_at + header, in.fmt_end - in.fmt_at - header))) {
       if (run.hr != S_OK) wufuzz::Fail("the repair refused a whole file", path);
       if (after != input) wufuzz::Fail("the repair changed a whole file", path);

@@ -10,7 +10,9 @@
 # the audio, sizes never written, a data size written part-way; and files
 # that sox writes (when it is installed): IMA and MS ADPCM and GSM 6.10
 # WAVs and an IMA ADPCM Wave64, whole, with sizes and "fact" count zeroed,
-# and 16-bit files followed by an ID3v1 tag or zeros after their form.
+# and 16-bit files followed by an ID3v1 tag or zeros after their form,
+# with sizes written part-way or lost before a tag, and an IMA ADPCM format
+# whose rate is lost.
 import os
 import shutil
 import struct
@@ -181,6 +183,16 @@ if shutil.which("sox"):
         files[name + "-sizes-fact-0"] = zero_fact(zero_sizes(data, wave64), wave64)
     pcm = sox_file("a.wav", ["-b", "16"], "400s")
     files["wav-sox-id3"] = pcm + ID3V1
+    # Both sizes written part-way, more audio after the form; a tag or a
+    # LIST chunk after the audio with the data size lost; an IMA ADPCM
+    # format whose rate is lost.
+    files["wav-sox-form-part-way"] = pcm[:4] + le32(36 + 200) + pcm[8:40] + le32(200) + pcm[44:]
+    files["wav-sox-id3-data-0"] = pcm[:40] + le32(0) + pcm[44:] + ID3V1
+    listed = pcm + INFO
+    files["wav-sox-list-data-0"] = (listed[:4] + le32(len(listed) - 8) + listed[8:40] + le32(0) +
+                                    listed[44:])
+    ima = compressed["wav-sox-ima"]
+    files["wav-sox-ima-rate-0"] = ima[:24] + le32(0) + ima[28:]
     files["wav-sox-sector"] = pcm + bytes(512 - len(pcm) % 512)
     files["w64-sox-id3"] = sox_file("a.w64", ["-b", "16"], "400s") + ID3V1
 else:

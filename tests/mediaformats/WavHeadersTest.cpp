@@ -355,16 +355,17 @@ TEST(WavRepair, Wave64Twin) {
 }
 
 // Defaults that give frames of no bytes (no channels, fewer than 8 bits)
-// where the file's own channels or bits are damaged are refused with the
+// or no rate where the file's own fields are damaged are refused with the
 // file as it was.
 TEST(WavRepair, DefaultsWithoutAFrame) {
   const WAVEFORMATEX four_bits = {WAVE_FORMAT_PCM, 2, 44100, 0, 0, 4, 0};
   const WAVEFORMATEX no_channels = {WAVE_FORMAT_PCM, 0, 44100, 0, 0, 16, 0};
-  const WAVEFORMATEX bad = {WAVE_FORMAT_PCM, 6, 48000, 0, 0, 13, 0};
+  const WAVEFORMATEX no_rate = {WAVE_FORMAT_PCM, 2, 0, 0, 4, 16, 0};
+  const WAVEFORMATEX bad = {WAVE_FORMAT_PCM, 6, 1000, 0, 0, 13, 0};
   const std::string wav = Damaged(Fmt18(bad), Bytes().Id("data").U32(0).Zeros(64).s);
   const std::string w64 =
       Bytes().Zeros(64).Raw(Fmt18(bad)).Zeros(6).Guid(kW64GuidData).U64(24).Zeros(64).s;
-  for (const WAVEFORMATEX* defaults : {&four_bits, &no_channels}) {
+  for (const WAVEFORMATEX* defaults : {&four_bits, &no_channels, &no_rate}) {
     TempFile f(wav), g(w64);
     EXPECT_EQ(WuFixTrashedWav(f.h(), defaults, 0xFFFFFFFF), WAV_E_FORMAT);
     EXPECT_TRUE(f.Contents() == wav);
@@ -556,7 +557,6 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       {"no channels", false, FormatBody(WAVE_FORMAT_PCM, 0, 48000, 16, 0, "", false), &stereo48},
       {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false),
        &stereo48},
-      {"extensible mu-law of 16 bits", false, Extensible(kMuLawSub, 2, 16, 16), &stereo48},
       {"valid bits above the container", false, Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 24),
        &stereo48},
   };
@@ -580,6 +580,24 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       EXPECT_EQ(after.substr(audio_at), audio);
       EXPECT_EQ(c.w64 ? rifftest::At64(after, audio_at - 8) : rifftest::At32(after, audio_at - 4),
                 audio.size() + (c.w64 ? 24 : 0));
+    }
+  }
+  // A format that names companded or compressed audio but is damaged is
+  // refused as it was: the rules' format would put its audio in PCM.
+  const Case coded[] = {
+      {"extensible mu-law of 16 bits", false, Extensible(kMuLawSub, 2, 16, 16), nullptr},
+      {"A-law, rate 0", false, FormatBody(6, 1, 0, 8, 1), nullptr},
+      {"w64 mu-law, no channels", true, FormatBody(7, 0, 8000, 8, 1), nullptr},
+  };
+  for (const Case& c : coded) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = c.w64 ? SoundW64(c.fmt, audio) : SoundWav(c.fmt, fact, audio);
+    for (bool zeroed : {false, true}) {
+      const std::string file =
+          zeroed ? SizesZeroed(whole, c.w64, whole.size() - audio.size()) : whole;
+      TempFile f(file);
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), c.w64, 4096), WAV_E_FORMAT);
+      EXPECT_TRUE(f.Contents() == file);
     }
   }
   // A recorder's layout with a "JUNK" chunk before the format.
@@ -606,9 +624,10 @@ std::string Claiming(std::string file, bool w64, size_t audio_at, uint64_t bytes
 
 // A data size that agrees with what follows it (the end of the file after
 // the pad byte, the end of the form as stated, or whole chunks up to the
-// end of the file or of the form) stays, and the chunks after it stay in
-// the form; a size followed by more audio in the form gives the rest of
-// the file, also when that audio starts with bytes that read as a chunk.
+// end of the file or of the form, then no more than a tag or padding)
+// stays, and the chunks after it stay in the form; a size followed by more
+// audio in the form or after it gives the rest of the file, also when that
+// audio starts with bytes that read as a chunk.
 TEST(WavRepair, DataSizesThatFitStay) {
   const std::string audio = Pattern(4000);
   const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
@@ -630,8 +649,8 @@ TEST(WavRepair, DataSizesThatFitStay) {
   // A header last written after a quarter of the recording, whose audio
   // right after that reads as a small chunk ("AB", "CD" and a size of 4)
   // that the file holds, followed by more audio. With the form's size
-  // written as well to end with the data, the file is whole: what follows
-  // lies outside the form.
+  // written as well to end with the data, what follows the form is no tag,
+  // padding or run of chunks: it is more audio.
   std::string false_chunk = SoundWav(fmt16, "", audio);
   false_chunk.replace(44 + 1000, 8, Bytes().Id("ABCD").U32(4).s);
   std::string cut_early = Claiming(false_chunk, false, 44, 1000);
@@ -661,7 +680,8 @@ TEST(WavRepair, DataSizesThatFitStay) {
       {"stated part-way, silence", false, Claiming(silent_tail, false, 44, 1000), silent_tail},
       {"stated part-way, a lookalike chunk", false, Claiming(false_chunk, false, 44, 1000),
        false_chunk},
-      {"data ending the form as stated, a lookalike chunk after it", false, cut_early, cut_early},
+      {"data ending the form as stated, a lookalike chunk after it", false, cut_early,
+       false_chunk},
       {"w64 chunk after the data", true, w64_tagged, w64_tagged},
       {"w64 stated part-way, more audio", true, Claiming(w64, true, 104, 1000), w64},
       {"w64 stated part-way, a lookalike chunk", true, Claiming(w64_lookalike, true, 104, 1000),

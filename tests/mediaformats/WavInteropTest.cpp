@@ -373,12 +373,30 @@ Located Locate(const std::string& f, bool w64, const char* id) {
 
 uint32_t At16(const std::string& s, size_t at) { return rifftest::At32(s, at) & 0xFFFF; }
 
+// Writes `v` into `bytes` bytes of `f` at `at`, little-endian.
+void Put(std::string& f, size_t at, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// An ID3v1 tag as taggers append it: "TAG", then title, artist, album,
+// year, comment and genre in 125 bytes.
+std::string Id3v1() {
+  const auto field = [](const char* text, size_t bytes) {
+    std::string f(text);
+    f.resize(bytes, '\0');
+    return f;
+  };
+  return "TAG" + field("A title", 30) + field("An artist", 30) + field("An album", 30) + "2024" +
+         field("A comment", 30) + "\x0c";
+}
+
 // Compressed files of sox and libsndfile (IMA and MS ADPCM, GSM 6.10; WAV
 // and Wave64) keep their format through the repair: a sound one stays byte
 // for byte; with its sizes zeroed, its data size is set in whole blocks
 // and its "fact" count stays where it lies in the last block, else becomes
-// the samples the blocks hold. A file whose format chunk lost its id is
-// refused as it was: the repair writes no format its audio is not in.
+// the samples the blocks hold (none for a file cut in its first block). A
+// file whose format chunk lost its id is refused as it was: the repair
+// writes no format its audio is not in.
 TEST(WavInterop, RepairKeepsCompressedFormats) {
   struct Made {
     std::string name;
@@ -452,6 +470,14 @@ TEST(WavInterop, RepairKeepsCompressedFormats) {
     put(uncounted, fact.at, 0, w64 && fact.size >= 8 ? 8 : 4);
     std::string unnamed = sound;
     unnamed.replace(fmt.at - header, 4, "\x7F\x7F\x7F\x7F");
+    // Cut inside its first block with the data size 0: no whole block, so
+    // no samples; the form ends where the data starts.
+    std::string cut = sound.substr(0, data.at + align / 2);
+    put(cut, data.at - (w64 ? 8 : 4), 0, w64 ? 8 : 4);
+    std::string emptied = cut;
+    put(emptied, data.at - (w64 ? 8 : 4), w64 ? 24 : 0, w64 ? 8 : 4);
+    put(emptied, w64 ? 16 : 4, data.at - (w64 ? 0 : 8), w64 ? 8 : 4);
+    put(emptied, fact.at, 0, w64 && fact.size >= 8 ? 8 : 4);
     const struct {
       const char* what;
       const std::string& file;
@@ -462,6 +488,7 @@ TEST(WavInterop, RepairKeepsCompressedFormats) {
         {"sizes 0", zeroed, S_OK, repaired(agreeing)},
         {"sizes and fact count 0", uncounted, S_OK, repaired(blocks * per_block)},
         {"format id overwritten", unnamed, WAV_E_FORMAT, unnamed},
+        {"cut in the first block, data size 0", cut, S_OK, emptied},
     };
     for (const auto& c : cases) {
       for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{c.file.size()}}) {
@@ -493,13 +520,7 @@ TEST(WavInterop, RepairKeepsCompressedFormats) {
 TEST(WavInterop, RepairKeepsBytesAfterTheForm) {
   const std::string sox = FindTool("sox");
   if (sox.empty()) GTEST_SKIP() << "sox is not installed";
-  const auto field = [](const char* text, size_t bytes) {
-    std::string f(text);
-    f.resize(bytes, '\0');
-    return f;
-  };
-  const std::string id3 = "TAG" + field("A title", 30) + field("An artist", 30) +
-                          field("An album", 30) + "2024" + field("A comment", 30) + "\x0c";
+  const std::string id3 = Id3v1();
   ASSERT_EQ(id3.size(), 128u);
   for (const char* name : {"stereo.wav", "stereo.w64"}) {
     const std::string made = SoxFile(sox, name, 44100, 2, "-b 16", "2205s");
@@ -519,6 +540,141 @@ TEST(WavInterop, RepairKeepsBytesAfterTheForm) {
           EXPECT_EQ(Soxi(FindTool("soxi"), f.path()).frames, 2205);
         }
       }
+    }
+  }
+}
+
+// Files of sox whose sizes were lost or last written part-way come back as
+// sox made them. A size written part-way through a recording, followed by
+// more audio (the form's size too), grows to the end of the file, in whole
+// blocks for IMA ADPCM, whose "fact" count then agrees. A tag or padding
+// after the form stays outside the data when one size still marks where
+// the data ends; so does a LIST chunk at the end of the form when the
+// form's size marks its end.
+TEST(WavInterop, RepairTellsTagsFromAudio) {
+  const std::string sox = FindTool("sox");
+  if (sox.empty()) GTEST_SKIP() << "sox is not installed";
+  const std::string pcm = SoxFile(sox, "rec.wav", 8000, 1, "-b 16", "8000s");
+  const std::string ima = SoxFile(sox, "ima.wav", 8000, 1, "-e ima-adpcm", "8000s");
+  const std::string w64 = SoxFile(sox, "rec.w64", 8000, 1, "-b 16", "8000s");
+  ASSERT_TRUE(!pcm.empty() && !ima.empty() && !w64.empty());
+  const size_t ima_data = Locate(ima, false, "data").at;
+  ASSERT_EQ(pcm.size(), 44u + 16000);
+  ASSERT_EQ(w64.size(), 104u + 16000);
+  ASSERT_EQ(ima.size(), ima_data + 4096);
+  const std::string id3 = Id3v1(), padding(512, '\0');
+  // A LIST chunk after the data, inside the form.
+  const std::string info =
+      rifftest::Bytes().Id("INFO").Chunk("INAM", "A title").Chunk("IART", "An artist").s;
+  std::string listed = pcm + rifftest::Bytes().Chunk("LIST", info).s;
+  Put(listed, 4, listed.size() - 8, 4);
+  std::string w64_noted = w64 + rifftest::Bytes().Chunk64(kRiff64GuidBext, "A note").s;
+  Put(w64_noted, 16, w64_noted.size(), 8);
+  const auto sized = [](std::string f, std::initializer_list<std::pair<size_t, uint64_t>> sizes,
+                        int bytes) {
+    for (const auto& [at, v] : sizes) Put(f, at, v, bytes);
+    return f;
+  };
+  const struct {
+    const char* what;
+    bool w64;
+    std::string made;
+    std::string damaged;
+  } cases[] = {
+      {"sizes written part-way", false, pcm, sized(pcm, {{4, 36 + 4000}, {40, 4000}}, 4)},
+      {"IMA ADPCM, sizes written part-way", false, ima,
+       sized(ima, {{4, ima_data - 8 + 1024}, {ima_data - 4, 1024}}, 4)},
+      {"w64 sizes written part-way", true, w64, sized(w64, {{16, 104 + 4000}, {96, 24 + 4000}}, 8)},
+      {"ID3v1 tag, data size 0", false, pcm + id3, sized(pcm + id3, {{40, 0}}, 4)},
+      {"ID3v1 tag, form size 0", false, pcm + id3, sized(pcm + id3, {{4, 0}}, 4)},
+      {"ID3v1 tag, form size 0xFFFFFFFF", false, pcm + id3,
+       sized(pcm + id3, {{4, 0xFFFFFFFF}}, 4)},
+      {"padding, data size 0", false, pcm + padding, sized(pcm + padding, {{40, 0}}, 4)},
+      {"padding, form size 0", false, pcm + padding, sized(pcm + padding, {{4, 0}}, 4)},
+      {"w64 ID3v1 tag, data size 0", true, w64 + id3, sized(w64 + id3, {{96, 0}}, 8)},
+      {"w64 ID3v1 tag, form size 0", true, w64 + id3, sized(w64 + id3, {{16, 0}}, 8)},
+      {"LIST, data size 0", false, listed, sized(listed, {{40, 0}}, 4)},
+      {"LIST, data size 0xFFFFFFFF", false, listed, sized(listed, {{40, 0xFFFFFFFF}}, 4)},
+      {"LIST, data size written part-way", false, listed, sized(listed, {{40, 1000}}, 4)},
+      {"LIST and ID3v1 tag, data size 0", false, listed + id3, sized(listed + id3, {{40, 0}}, 4)},
+      {"w64 chunk after the data, data size 0", true, w64_noted, sized(w64_noted, {{96, 0}}, 8)},
+  };
+  for (const auto& c : cases) {
+    for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{c.damaged.size()}}) {
+      SCOPED_TRACE(std::string(c.what) + ", limit " + std::to_string(limit));
+      TempFile f(c.damaged);
+      ASSERT_EQ(rifftest::RepairHeader(f.h(), c.w64, limit), S_OK);
+      EXPECT_TRUE(f.Contents() == c.made);
+    }
+  }
+}
+
+// A format chunk whose id stands and whose tag names companded or
+// compressed audio, but with a field damaged (rate 0 or out of range, no
+// block align, no channels), is refused with the file as it was: the
+// format rules would put PCM over the coded data. So is a healthy IMA ADPCM
+// file at a rate the repair does not keep. A damaged PCM format still
+// takes the rules (a rate of 1,000 becomes 44,100 Hz).
+TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
+  const std::string sox = FindTool("sox");
+  if (sox.empty()) GTEST_SKIP() << "sox is not installed";
+  const struct {
+    const char* name;
+    const char* encoding;
+  } made[] = {{"ima.wav", "ima-adpcm"}, {"ms.wav", "ms-adpcm"}, {"gsm.wav", "gsm-full-rate"},
+              {"alaw.wav", "a-law"},    {"ulaw.wav", "u-law"},  {"ima.w64", "ima-adpcm"}};
+  const struct {
+    const char* what;
+    size_t at;  // in the format body
+    uint64_t value;
+    int bytes;
+  } damages[] = {{"rate 0", 4, 0, 4},
+                 {"rate 1,000,000", 4, 1000000, 4},
+                 {"block align 0", 12, 0, 2},
+                 {"no channels", 2, 0, 2}};
+  for (const auto& m : made) {
+    const std::string sound =
+        SoxFile(sox, m.name, 8000, 1, std::string("-e ") + m.encoding, "4000s");
+    ASSERT_FALSE(sound.empty()) << m.name;
+    const bool w64 = sound.compare(0, 4, "riff") == 0;
+    const size_t fmt = Locate(sound, w64, "fmt ").at;
+    ASSERT_EQ(fmt, w64 ? 64u : 20u) << m.name;
+    for (const auto& d : damages) {
+      std::string file = sound;
+      Put(file, fmt + d.at, d.value, d.bytes);
+      SCOPED_TRACE(std::string(m.name) + ", " + d.what);
+      TempFile f(file);
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, file.size()), WAV_E_FORMAT);
+      EXPECT_TRUE(f.Contents() == file);
+    }
+  }
+  const std::string slow_ima = SoxFile(sox, "slow.wav", 1000, 1, "-e ima-adpcm", "1000s");
+  ASSERT_FALSE(slow_ima.empty());
+  TempFile f(slow_ima);
+  EXPECT_EQ(rifftest::RepairHeader(f.h(), false, slow_ima.size()), WAV_E_FORMAT);
+  EXPECT_TRUE(f.Contents() == slow_ima);
+  const std::string slow_pcm = SoxFile(sox, "slow16.wav", 1000, 1, "-b 16", "1000s");
+  TempFile g(slow_pcm);
+  ASSERT_EQ(rifftest::RepairHeader(g.h(), false, slow_pcm.size()), S_OK);
+  EXPECT_EQ(rifftest::At32(g.Contents(), 24), 44100u);
+}
+
+// A Wave64 file of sox whose header up to its data identifier is zeroed
+// holds the bytes "data" where that identifier starts: the WAV repair
+// refuses it as a file of the other layout, as it was.
+TEST(WavInterop, WavRepairRefusesAWave64File) {
+  const std::string sox = FindTool("sox");
+  if (sox.empty()) GTEST_SKIP() << "sox is not installed";
+  for (const char* options : {"-e u-law", "-b 16"}) {
+    std::string file = SoxFile(sox, "made.w64", 8000, 1, options, "2400s");
+    ASSERT_FALSE(file.empty());
+    const size_t data = Locate(file, true, "data").at - 24;
+    file.replace(0, data, data, '\0');
+    for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{file.size()}}) {
+      SCOPED_TRACE(std::string(options) + ", limit " + std::to_string(limit));
+      TempFile f(file);
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), false, limit), RIFF_E_BAD_SIZE);
+      EXPECT_TRUE(f.Contents() == file);
     }
   }
 }
