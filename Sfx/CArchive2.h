@@ -253,7 +253,10 @@ class CArchive2 {
   HRESULT CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count, bool package,
                              LPCWSTR operation, std::vector<std::u16string>* targets);
   static HRESULT IsArchiveFile(LPCWSTR path);
-  static bool FindVolumeOwner(LPCWSTR volume, const std::u16string& own, WCHAR* owner);
+  // The volume file names that the archives and packages in a folder
+  // count as theirs, read once per folder for one operation.
+  class VolumeClaims;
+  HRESULT CheckVolumeOwner(LPCWSTR volume, std::u16string target, VolumeClaims* claims);
   void DropVolumeWork();
 
   HANDLE m_archive;                  // archive file (read side; create mode: its work copy, the output too)

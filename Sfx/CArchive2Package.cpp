@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "Sfx/ArchiveEntry.h"
 #include "Sfx/ArchivePattern.h"
@@ -50,6 +52,134 @@ void FolderOf(LPCWSTR path, WCHAR* folder) {
 }
 
 }  // namespace
+
+// The names that the archives and packages in a folder read as their
+// volume files. A package's volume files are named from the archive name
+// it stores, which need not resemble its own name, so the owner of a name
+// cannot be told from the name alone: each folder that a split, package,
+// merge or unpackage checks is read once for the operation. Every file in
+// it (links followed; never a folder, device or fifo, nor one of the
+// operation's own files, `own`) is opened as the reader opens an archive,
+// and one whose end record counts N volumes claims the names the reader
+// gives its volumes 2..N. A file that cannot be read cannot be judged; it
+// counts where a name alone makes it a possible owner: "b12.ach" may be
+// volume 2 of "b1.ach" or volume 12 of "b.ach". A folder that cannot be
+// listed is asked for those possible owners only.
+class CArchive2::VolumeClaims {
+ public:
+  explicit VolumeClaims(std::unordered_set<std::u16string> own) : m_own(std::move(own)) {}
+
+  // S_OK when an archive beside `path` (a full path) counts it as one of
+  // its volume files, with that archive's path in `owner`; WU_E_OPEN_FILE
+  // when a possible owner cannot be read, with its path in `owner`; else
+  // S_FALSE.
+  HRESULT Find(const std::u16string& path, std::u16string* owner) {
+    size_t folderLength = static_cast<size_t>(ArcFolderPartLength(path.c_str()));
+    std::u16string folder = path.substr(0, folderLength);
+    std::u16string file = path.substr(folderLength);
+    tFOLDER& claims = Scan(folder);
+    size_t ext = file.rfind(u'.');
+    if (ext == std::u16string::npos) ext = file.size();
+    // Each way of reading a trailing number as a volume number n (2 or
+    // more, without leading zeros) leaves the file name of a possible owner.
+    std::vector<std::pair<std::u16string, DWORD>> candidates;
+    ULONGLONG n = 0, scale = 1;
+    for (size_t k = ext; k > 0 && ext - k < 10 && file[k - 1] >= u'0' && file[k - 1] <= u'9';
+         --k, scale *= 10) {
+      n += static_cast<ULONGLONG>(file[k - 1] - u'0') * scale;
+      if (file[k - 1] == u'0' || n < 2 || n > 0xFFFFFFFFULL) continue;
+      candidates.emplace_back(file.substr(0, k - 1) + file.substr(ext), static_cast<DWORD>(n));
+    }
+    for (const auto& [name, number] : candidates) {
+      if (!claims.listed) Read(claims, folder, name, GetFileAttributesW((folder + name).c_str()));
+      auto it = claims.claims.find(name);
+      if (it == claims.claims.end()) continue;
+      for (const tCLAIM& c : it->second) {
+        WCHAR volume[kArchivePathUnits];
+        if (c.volumes >= number &&
+            ArcVolumeName(volume, kArchivePathUnits, c.archive.c_str(), c.stored.c_str(), number) &&
+            path == volume) {
+          *owner = c.archive;
+          return S_OK;
+        }
+      }
+    }
+    for (const auto& candidate : candidates)
+      if (claims.unreadable.count(candidate.first)) {
+        *owner = folder + candidate.first;
+        return WU_E_OPEN_FILE;
+      }
+    return S_FALSE;
+  }
+
+ private:
+  struct tCLAIM {
+    std::u16string archive;  // the archive or package
+    std::u16string stored;   // the archive name it stores (volume names are made from it)
+    DWORD volumes;           // its volume count
+  };
+  struct tFOLDER {
+    bool listed = false;  // every file was read; else possible owners are read one by one
+    // By the file name that volume names are made from.
+    std::unordered_map<std::u16string, std::vector<tCLAIM>> claims;
+    std::unordered_set<std::u16string> unreadable;  // files that could not be read
+    std::unordered_set<std::u16string> read;        // files read one by one
+  };
+
+  tFOLDER& Scan(const std::u16string& folder) {
+    auto [it, added] = m_folders.try_emplace(folder);
+    if (!added) return it->second;
+    WIN32_FIND_DATAW item;
+    HANDLE find = FindFirstFileW((folder + u"*").c_str(), &item);
+    if (find == INVALID_HANDLE_VALUE) return it->second;
+    do {
+      std::u16string name = item.cFileName;
+      if (name != u"." && name != u"..") Read(it->second, folder, name, item.dwFileAttributes);
+    } while (FindNextFileW(find, &item));
+    FindClose(find);
+    it->second.listed = true;
+    return it->second;
+  }
+
+  // Reads the file `name` of `folder`, with the attributes it was found
+  // with, into `claims`.
+  void Read(tFOLDER& claims, const std::u16string& folder, const std::u16string& name,
+            DWORD attributes) {
+    if (!claims.listed && !claims.read.insert(name).second) return;
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+      return;
+    std::u16string path = folder + name, real;
+    if (!ArcReplacedFile(path.c_str(), &real)) {
+      claims.unreadable.insert(name);  // a loop, or a link that may not be followed
+      return;
+    }
+    if (m_own.count(real)) return;
+    HANDLE h = OpenRead(path.c_str());
+    if (!h) {
+      // Gone meanwhile, or a dangling link, is nothing to judge.
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        claims.unreadable.insert(name);
+      return;
+    }
+    CArchive2 probe;
+    HRESULT hr = probe.ReadEndRecord(h);
+    CloseHandle(h);
+    if (hr == WU_E_BAD_SIGNATURE) return;
+    if (FAILED(hr)) {
+      claims.unreadable.insert(name);
+      return;
+    }
+    if (probe.m_volumeCount < 2) return;
+    LPCWSTR stored = probe.m_archiveName;
+    claims.claims[ArcFileNamePart(stored[0] ? stored : path.c_str())].push_back(
+        {path, stored, probe.m_volumeCount});
+  }
+
+  std::unordered_set<std::u16string> m_own;  // the operation's own files, links followed
+  std::unordered_map<std::u16string, tFOLDER> m_folders;
+};
 
 // ===========================================================================
 // Self-extracting packages
@@ -270,12 +400,20 @@ HRESULT CArchive2::SplitSEA(LPCWSTR folder, DWORD flags) {
     drop();
     return Fail(WUARC_ERR_INVALID_ARG, u"SplitSEA", folder, E_INVALIDARG);
   }
-  // A file there that another archive beside it reads as one of its
-  // volume files is never replaced, also not when the caller says to.
-  WCHAR owner[kArchivePathUnits];
-  if (ArcFileExists(archivePath) && FindVolumeOwner(archivePath, std::u16string(), owner)) {
-    drop();
-    return Fail(WUARC_ERR_VOLUME_IN_WAY, archivePath, owner, WU_E_FILE_EXISTS);
+  // A file there that another archive beside it (or beside the file a link
+  // there names) reads as one of its volume files is never replaced, also
+  // not when the caller says to.
+  if (ArcFileExists(archivePath)) {
+    std::unordered_set<std::u16string> own;
+    std::u16string package;
+    if (ArcReplacedFile(m_path, &package)) own.insert(package);
+    for (const tARCPLACEMENT& f : made) own.insert({f.target, f.work});
+    VolumeClaims claims(std::move(own));
+    HRESULT hr = CheckVolumeOwner(archivePath, std::u16string(), &claims);
+    if (FAILED(hr)) {
+      drop();
+      return hr;
+    }
   }
   if (!(ask && ArcFileExists(archivePath) && AskOverwrite(archivePath) != 0)) {
     made.emplace_back();
@@ -340,53 +478,23 @@ HRESULT CArchive2::IsArchiveFile(LPCWSTR path) {
   return hr == WU_E_BAD_SIGNATURE ? 1 : WU_E_OPEN_FILE;
 }
 
-// Finds the archive beside `volume` (a volume file's name) that reads the
-// file there as one of its own volume files, other than `own` (the file a
-// split, package or merge writes, links followed: its earlier volumes are
-// its own). Volume n's name is an archive's name with n (2 or more, without
-// leading zeros) before its extension, so the candidates are the names
-// left when a trailing number is taken away: "b12.ach" may be volume 12 of
-// "b.ach" or volume 2 of "b1.ach". One counts when it opens as an archive
-// whose end record counts n volumes or more and whose volume n is read
-// from that very name. True with its path in `owner` (kArchivePathUnits).
-bool CArchive2::FindVolumeOwner(LPCWSTR volume, const std::u16string& own, WCHAR* owner) {
-  LPCWSTR file = ArcFileNamePart(volume);
-  int folder = static_cast<int>(file - volume);
-  int ext = Length(file);  // where the extension's '.' is, or the end
-  for (int i = ext - 1; i >= 0; --i)
-    if (file[i] == u'.') {
-      ext = i;
-      break;
-    }
-  ULONGLONG n = 0, scale = 1;
-  for (int k = ext - 1; k >= 0 && ext - k <= 10 && file[k] >= u'0' && file[k] <= u'9';
-       --k, scale *= 10) {
-    n += static_cast<ULONGLONG>(file[k] - u'0') * scale;
-    if (file[k] == u'0' || n < 2 || n > 0xFFFFFFFFULL) continue;
-    WCHAR candidate[kArchivePathUnits], name[kArchivePathUnits];
-    candidate[0] = 0;
-    if (!ArcAppend(candidate, kArchivePathUnits, volume, folder + k) ||
-        !ArcAppend(candidate, kArchivePathUnits, file + ext) || !*ArcFileNamePart(candidate))
-      continue;
-    // Only a file that can be read at once: never a folder or a device
-    // (reading a fifo would wait for a writer).
-    DWORD a = GetFileAttributesW(candidate);
-    std::u16string real;
-    if (a == INVALID_FILE_ATTRIBUTES || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
-        !ArcReplacedFile(candidate, &real) || real == own)
-      continue;
-    HANDLE h = OpenRead(candidate);
-    if (!h) continue;
-    CArchive2 probe;
-    HRESULT hr = probe.ReadEndRecord(h);
-    CloseHandle(h);
-    if (hr == S_OK && probe.m_volumeCount >= n &&
-        ArcVolumeName(name, kArchivePathUnits, candidate, probe.m_archiveName,
-                      static_cast<DWORD>(n)) &&
-        lstrcmpW(name, volume) == 0)
-      return ArcCopy(owner, kArchivePathUnits, candidate);
+// Refuses `volume` (a volume file's name that an operation writes, joins or
+// deletes) when another archive beside it counts it as one of its volume
+// files, and likewise `target`, the file that name stands for (links
+// followed; found here when empty), in its own folder: both files are
+// named. A possible owner that cannot be read refuses too. 0 otherwise.
+HRESULT CArchive2::CheckVolumeOwner(LPCWSTR volume, std::u16string target, VolumeClaims* claims) {
+  WCHAR full[kArchivePathUnits];
+  std::u16string name = ArcFullPath(volume, full, kArchivePathUnits) ? full : volume, owner;
+  HRESULT hr = claims->Find(name, &owner);
+  if (hr == S_FALSE && (!target.empty() || ArcReplacedFile(volume, &target)) && target != name) {
+    name = target;
+    hr = claims->Find(name, &owner);
   }
-  return false;
+  if (hr == S_OK)
+    return Fail(WUARC_ERR_VOLUME_IN_WAY, name.c_str(), owner.c_str(), WU_E_FILE_EXISTS);
+  if (FAILED(hr)) return Fail(WUARC_ERR_OPEN, owner.c_str(), nullptr, WU_E_OPEN_FILE);
+  return 0;
 }
 
 // Checks, before anything is written, the names of volume files 2..count
@@ -395,23 +503,33 @@ bool CArchive2::FindVolumeOwner(LPCWSTR volume, const std::u16string& own, WCHAR
 // may be replaced: not a folder, not a device, not a read-only file, not a
 // file that cannot be read, not an archive of its own (a user's archive
 // that happens to have the name; the volumes of an earlier split hold data
-// without an end record), and not a volume file of another archive beside
-// it (FindVolumeOwner). No two volumes, and no volume and the archive,
-// may stand for one file. For a package (`package`), the source volume
-// must be there and not empty, and a file holding the same bytes is left
-// as it is. `targets` receives per volume the file to replace (links
-// followed), or an empty name for one to leave.
+// without an end record). No two volumes, and no volume and the archive,
+// may stand for one file. No name may be one that another archive or
+// package beside it, or beside the file it stands for, counts as its
+// volume file (CheckVolumeOwner), also where no file is there yet: a
+// volume written there would be read as that archive's. For a package
+// (`package`), the source volume must be there and not empty, and a file
+// holding the same bytes is left as it is. `targets` receives per volume
+// the file to replace (links followed), or an empty name for one to leave.
 HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count, bool package,
                                       LPCWSTR operation, std::vector<std::u16string>* targets) {
   targets->clear();
-  std::unordered_set<std::u16string> seen{m_replacePath};
+  std::unordered_set<std::u16string> own{m_replacePath, m_workPath};
   for (DWORD n = 2; n <= count; ++n) {
-    WCHAR volume[kArchivePathUnits], source[kArchivePathUnits];
+    WCHAR volume[kArchivePathUnits];
     std::u16string target;
     if (!ArcVolumeName(volume, kArchivePathUnits, path, stored, n))
       return Fail(WUARC_ERR_CREATE, operation, path, WU_E_CREATE_FILE);
-    if (!ArcReplacedFile(volume, &target) || !seen.insert(target).second)
+    if (!ArcReplacedFile(volume, &target) || !own.insert(target).second)
       return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
+    targets->push_back(std::move(target));
+  }
+  // The files of this split or package itself are not read for claims.
+  VolumeClaims claims(std::move(own));
+  for (DWORD n = 2; n <= count; ++n) {
+    WCHAR volume[kArchivePathUnits], source[kArchivePathUnits];
+    ArcVolumeName(volume, kArchivePathUnits, path, stored, n);
+    std::u16string& target = (*targets)[n - 2];
     ULONGLONG size = 0;
     if (package && (!VolumePath(n, source, kArchivePathUnits) || !ArcPathSize(source, &size)))
       return Fail(WUARC_ERR_VOLUME_MISSING, operation, source, WU_E_FILE_EXISTS);
@@ -423,6 +541,7 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
     } else if (package && !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) &&
                SameContents(target.c_str(), source)) {
       target.clear();  // nothing to replace, read-only or not
+      continue;
     } else if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) {
       return Fail(WUARC_ERR_CREATE, volume, nullptr, WU_E_CREATE_FILE);
     } else {
@@ -430,11 +549,9 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
       if (kind == S_OK)
         return Fail(WUARC_ERR_ARCHIVE_IN_WAY, operation, target.c_str(), WU_E_FILE_EXISTS);
       if (FAILED(kind)) return Fail(WUARC_ERR_OPEN, operation, target.c_str(), WU_E_OPEN_FILE);
-      WCHAR owner[kArchivePathUnits];
-      if (FindVolumeOwner(volume, m_replacePath, owner))
-        return Fail(WUARC_ERR_VOLUME_IN_WAY, volume, owner, WU_E_FILE_EXISTS);
     }
-    targets->push_back(std::move(target));
+    HRESULT hr = CheckVolumeOwner(volume, target, &claims);
+    if (FAILED(hr)) return hr;
   }
   return 0;
 }
@@ -546,12 +663,27 @@ HRESULT CArchive2::MergeArchive(DWORD flags) {
   if (!IsOpen() || m_mode != WUARC_MODE_VOLUMES) return E_FAIL;
   if (m_volumeCount < 2) return Fail(WUARC_ERR_NO_ARCHIVE, u"MergeArchive", m_path, E_FAIL);
   if (IsSpaceForMerge() != 0) return Fail(WUARC_ERR_DISK_SPACE, u"MergeArchive", m_path, WU_E_NO_SPACE);
-  // A volume file that another archive beside it counts as its own too is
-  // neither joined nor deleted: whose data it holds cannot be told.
+  // A volume file that another archive beside it (or beside the file a
+  // link there names) counts as its own too is neither joined nor deleted:
+  // whose data it holds cannot be told. The joining below stops at the
+  // first volume file that is missing.
+  std::unordered_set<std::u16string> own{m_replacePath, m_workPath};
+  std::vector<std::u16string> targets;
   for (DWORD n = 2; n <= m_volumeCount; ++n) {
-    WCHAR volume[kArchivePathUnits], owner[kArchivePathUnits];
-    if (VolumePath(n, volume, kArchivePathUnits) && FindVolumeOwner(volume, m_replacePath, owner))
-      return Fail(WUARC_ERR_VOLUME_IN_WAY, volume, owner, WU_E_FILE_EXISTS);
+    WCHAR volume[kArchivePathUnits];
+    std::u16string target;
+    if (!VolumePath(n, volume, kArchivePathUnits) || !ArcFileExists(volume) ||
+        !ArcReplacedFile(volume, &target))
+      break;
+    own.insert(target);
+    targets.push_back(std::move(target));
+  }
+  VolumeClaims claims(std::move(own));
+  for (DWORD n = 2; n - 2 < targets.size(); ++n) {
+    WCHAR volume[kArchivePathUnits];
+    VolumePath(n, volume, kArchivePathUnits);
+    HRESULT hr = CheckVolumeOwner(volume, targets[n - 2], &claims);
+    if (FAILED(hr)) return hr;
   }
   bool nameOnly = (flags & WUARC_COPY_NAME_ONLY) != 0;
   ULONGLONG data = m_end.dirOffset;

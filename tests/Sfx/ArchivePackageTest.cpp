@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -473,6 +474,119 @@ TEST_F(ArchivePackageTest, AVolumeOfAnotherArchiveIsNeverReplacedJoinedOrDeleted
     EXPECT_EQ(0, a.SplitArchive(1024, 0));
     EXPECT_EQ(0, a.Close());
     EXPECT_NE("an earlier split's volume", GetFile(P(folder + "b12.um")));
+  }
+
+  // A package's volume files are named from the archive name it stores:
+  // pk/p.run, made from a split d.um, counts pk/d2.um .. pk/d13.um, and
+  // pk2/p.run those of pk2/d.um beside it, which is therefore not merged
+  // (its volume files would go). A link
+  // at a volume's name stands for the file it names, whose owner lies
+  // beside that file: other/b12.um is volume 12 of other/b.um. A name that
+  // another archive counts is refused also where no file is there yet:
+  // gone/b1.um was split and its volumes were carried away.
+  MakeDir("src");
+  MakeSplit("src/d.um", 12500);
+  MakeDir("pk");
+  ASSERT_EQ(S_OK, a.Open(W("src/d.um").c_str(), WUARC_MODE_SEA, nullptr));
+  ASSERT_EQ(0, a.CreateSEA(W("pk/p.run").c_str(), W("stub.bin").c_str(), 0));
+  ASSERT_EQ(0, a.Close());
+  ASSERT_TRUE(Exists(P("pk/d13.um")));
+  MakeSplit("pk/d1.um", 3000, false);
+  MakeDir("src1");
+  MakeSplit("src1/d1.um", 3000);
+  MakeDir("pk2");  // a package beside its source, sharing its volume files
+  MakeSplit("pk2/d.um", 12500);
+  ASSERT_EQ(S_OK, a.Open(W("pk2/d.um").c_str(), WUARC_MODE_SEA, nullptr));
+  ASSERT_EQ(0, a.CreateSEA(W("pk2/p.run").c_str(), W("stub.bin").c_str(), 0));
+  ASSERT_EQ(0, a.Close());
+  MakeDir("other");
+  MakeSplit("other/b.um", 12500);
+  for (const char* folder : {"here", "here2"}) {
+    MakeDir(folder);
+    ASSERT_EQ(0, symlink("../other/b12.um", P(std::string(folder) + "/b12.um").c_str()));
+  }
+  MakeSplit("here/b1.um", 3000, false);
+  PutFile(P("here2/b1.um"), GetFile(P("y/b1.um")));  // its volume 2 is the link
+  MakeDir("gone");
+  MakeSplit("gone/b1.um", 3000);
+  for (const char* volume : {"gone/b12.um", "gone/b13.um", "gone/b14.um"})
+    ASSERT_EQ(0, unlink(P(volume).c_str()));
+  MakeSplit("gone/b.um", 12500, false);
+  struct Refused {
+    const char* what;
+    std::function<HRESULT(CWuArchiveProgress*)> run;
+    const char* volume;
+    const char* owner;
+  } refused[] = {
+      {"split beside a package",
+       [&](CWuArchiveProgress* p) {
+         EXPECT_EQ(S_OK, a.Open(W("pk/d1.um").c_str(), WUARC_MODE_VOLUMES, p));
+         HRESULT hr = a.SplitArchive(1024, 0);
+         EXPECT_EQ(1, a.Close());
+         return hr;
+       },
+       "pk/d12.um", "pk/p.run"},
+      {"package beside a package",
+       [&](CWuArchiveProgress* p) {
+         EXPECT_EQ(S_OK, a.Open(W("src1/d1.um").c_str(), WUARC_MODE_SEA, p));
+         EXPECT_EQ(0, a.CreateSEA(W("pk/q.run").c_str(), W("stub.bin").c_str(), 0));
+         return a.Close();
+       },
+       "pk/d12.um", "pk/p.run"},
+      {"merge beside a package",
+       [&](CWuArchiveProgress* p) {
+         EXPECT_EQ(S_OK, a.Open(W("pk2/d.um").c_str(), WUARC_MODE_VOLUMES, p));
+         HRESULT hr = a.MergeArchive(0);
+         EXPECT_EQ(1, a.Close());
+         return hr;
+       },
+       "pk2/d2.um", "pk2/p.run"},
+      {"split through a link",
+       [&](CWuArchiveProgress* p) {
+         EXPECT_EQ(S_OK, a.Open(W("here/b1.um").c_str(), WUARC_MODE_VOLUMES, p));
+         HRESULT hr = a.SplitArchive(1024, 0);
+         EXPECT_EQ(1, a.Close());
+         return hr;
+       },
+       "other/b12.um", "other/b.um"},
+      {"merge through a link",
+       [&](CWuArchiveProgress* p) {
+         EXPECT_EQ(S_OK, a.Open(W("here2/b1.um").c_str(), WUARC_MODE_VOLUMES, p));
+         HRESULT hr = a.MergeArchive(0);
+         EXPECT_EQ(1, a.Close());
+         return hr;
+       },
+       "other/b12.um", "other/b.um"},
+      {"unpackage through a link",
+       [&](CWuArchiveProgress* p) {
+         EXPECT_EQ(S_OK, a.Open(W("x/p.run").c_str(), WUARC_MODE_READ, p));
+         HRESULT hr = a.SplitSEA(W("here").c_str(), WUARC_SPLIT_NO_ASK);
+         a.Close();
+         return hr;
+       },
+       "other/b12.um", "other/b.um"},
+      {"split to a name counted by another archive",
+       [&](CWuArchiveProgress* p) {
+         EXPECT_EQ(S_OK, a.Open(W("gone/b.um").c_str(), WUARC_MODE_VOLUMES, p));
+         HRESULT hr = a.SplitArchive(1024, 0);
+         EXPECT_EQ(1, a.Close());
+         return hr;
+       },
+       "gone/b12.um", "gone/b1.um"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.what);
+    before = Snapshot(dir);
+    ScriptedProgress progress;
+    EXPECT_EQ(WU_E_FILE_EXISTS, c.run(&progress));
+    EXPECT_EQ(std::vector<HRESULT>{WUARC_ERR_VOLUME_IN_WAY}, progress.errors);
+    EXPECT_EQ(std::vector<std::u16string>{W(c.volume) + u"|" + W(c.owner)}, progress.errorTexts);
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+  for (const char* package : {"pk/p.run", "pk2/p.run"}) {
+    ASSERT_EQ(S_OK, a.Open(W(package).c_str(), WUARC_MODE_READ, nullptr));
+    EXPECT_EQ(0, a.ValidateEntry(u"*.*")) << package;
+    a.Close();
   }
 }
 

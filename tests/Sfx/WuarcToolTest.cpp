@@ -701,35 +701,75 @@ TEST_F(WuarcToolTest, APackageOfASplitArchiveReplacesAnEarlierPackagesVolumes) {
 // backup1.ach would be named backup12.ach, backup.ach's volume 12. Neither
 // a split of backup1.ach nor a package of a split backup1.ach replaces it:
 // each is refused with a message that names that file and backup.ach, and
-// nothing changes (the file keeps its bytes, inode and time).
+// nothing changes (the file keeps its bytes, inode and time). The same for
+// the volumes of a package, named from the archive it holds (out/p.run,
+// made from backup.ach, counts out/backup12.ach), and for a user who
+// cannot read backup.ach: it may be the owner, so that user is refused.
 TEST_F(WuarcToolTest, ASplitOrAPackageNeverReplacesAnotherArchivesVolume) {
   PutFile(P("a.bin"), Noise(12500, 1));
   PutFile(P("b.bin"), Noise(3000, 2));
   PutFile(P("stub.bin"), Noise(4096, 5));
   MakeDir("src");
+  MakeDir("out");
   for (const char* command : {"create backup.ach --store a.bin", "split backup.ach 1k",
                               "create backup1.ach --store b.bin",
-                              "create src/backup1.ach --store b.bin", "split src/backup1.ach 1k"})
+                              "create src/backup1.ach --store b.bin", "split src/backup1.ach 1k",
+                              "package out/p.run --stub stub.bin backup.ach",
+                              "create out/backup1.ach --store b.bin"})
     ASSERT_EQ(0, Wuarc(command, dir).status) << command;
   ASSERT_TRUE(Exists(P("backup13.ach")) && !Exists(P("backup14.ach")));
+  ASSERT_TRUE(Exists(P("out/backup13.ach")));
   SetMTime(P("backup12.ach"), 1000000000);
   struct stat was, now;
   ASSERT_EQ(0, stat(P("backup12.ach").c_str(), &was));
   const std::string before = Snapshot(dir);
-  for (const char* command :
-       {"split backup1.ach 1k", "package p.run --stub stub.bin src/backup1.ach"}) {
-    SCOPED_TRACE(command);
-    ToolRun r = Wuarc(command, dir);
+  struct Case {
+    const char* command;
+    const char* volume;
+    const char* owner;
+  } cases[] = {
+      {"split backup1.ach 1k", "backup12.ach", "backup.ach"},
+      {"package p.run --stub stub.bin src/backup1.ach", "backup12.ach", "backup.ach"},
+      {"split out/backup1.ach 1k", "out/backup12.ach", "out/p.run"},
+      {"package out/q.run --stub stub.bin src/backup1.ach", "out/backup12.ach", "out/p.run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ToolRun r = Wuarc(c.command, dir);
     EXPECT_EQ(1, r.status);
-    EXPECT_NE(std::string::npos, r.output.find(P("backup12.ach") + ": " + P("backup.ach")))
-        << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(P(c.volume) + ": " + P(c.owner))) << r.output;
     EXPECT_EQ(before, Snapshot(dir));
     ASSERT_EQ(0, stat(P("backup12.ach").c_str(), &now));
     EXPECT_EQ(was.st_ino, now.st_ino);
     EXPECT_EQ(1000000000, now.st_mtime);
-    r = Wuarc("test backup.ach", dir);
-    EXPECT_EQ(0, r.status) << r.output;
   }
+  for (const char* archive : {"backup.ach", "out/p.run"}) {
+    ToolRun r = Wuarc(std::string("test ") + archive, dir);
+    EXPECT_EQ(0, r.status) << archive << "\n" << r.output;
+  }
+
+  ASSERT_EQ(0, chmod(P("backup.ach").c_str(), 0));
+  const std::string wuarc = wutest::ReachableProgram(WUARC_PROGRAM);
+  ASSERT_FALSE(wuarc.empty());
+  int failed = wutest::RunAsNonRoot(
+      [&] {
+        for (const char* command :
+             {"split backup1.ach 1k", "package p.run --stub stub.bin src/backup1.ach"}) {
+          ToolRun r = Wuarc(command, dir, wuarc);
+          if (r.status != 1 || r.output.find("cannot open file: " + P("backup.ach") + "\n") ==
+                                   std::string::npos) {
+            fprintf(stderr, "%s\n%s", command, r.output.c_str());
+            return 1;
+          }
+        }
+        return 0;
+      },
+      dir);
+  EXPECT_EQ(0, failed);
+  ASSERT_EQ(0, chmod(P("backup.ach").c_str(), 0644));
+  EXPECT_EQ(before, Snapshot(dir));
+  ASSERT_EQ(0, stat(P("backup12.ach").c_str(), &now));
+  EXPECT_EQ(was.st_ino, now.st_ino);
 }
 
 // The bytes of the files below `folder`, by their sizes alone.
