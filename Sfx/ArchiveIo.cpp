@@ -61,6 +61,17 @@ bool ArcPathSize(LPCWSTR path, ULONGLONG* size) {
   return true;
 }
 
+bool ArcStampOf(LPCWSTR path, tARCSTAMP* stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!platform::FileIdentityOf(path, &stamp->id) ||
+      !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+    return false;
+  stamp->size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  stamp->written = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                   data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
 bool ArcFileExists(LPCWSTR path) {
   DWORD a = GetFileAttributesW(path);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/folder_identity.h"
 #include "platform/kernel/types.h"
 
 // Bytes moved per block by every copy, extraction and compression loop.
@@ -28,6 +29,17 @@ bool ArcFileSize(HANDLE file, ULONGLONG* size);
 bool ArcPathSize(LPCWSTR path, ULONGLONG* size);
 // True when a path names an existing file (not a folder).
 bool ArcFileExists(LPCWSTR path);
+// How the file a path names stands: what it is on disk, its size and its
+// time of last change. Two stamps of one name differ when the file there
+// was replaced or changed in between.
+struct tARCSTAMP {
+  platform::FileIdentity id;
+  ULONGLONG size = 0;
+  ULONGLONG written = 0;
+  bool operator==(const tARCSTAMP&) const = default;
+};
+// False when the path names nothing.
+bool ArcStampOf(LPCWSTR path, tARCSTAMP* stamp);
 
 // The file that writing to `target` replaces: `target` with every final
 // symbolic link followed (a relative link read from the link's folder), so

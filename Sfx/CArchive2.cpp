@@ -109,7 +109,7 @@ void CArchive2::ResetState() {
   m_volumesToDelete = 0;
   m_oldArchiveName[0] = 0;
   m_ownFiles.clear();
-  m_openedAs = {};
+  m_opened = {};
   m_madeFolder[0] = 0;
   m_namePrefix[0] = 0;
 }
@@ -280,7 +280,7 @@ HRESULT CArchive2::OpenWithWorkCopy(int mode) {
   // (a link's target), which it replaces on Close.
   m_output = ArcCreateWorkFileFor(m_path, false, &m_replacePath, &m_workPath);
   if (!m_output) return Fail(WUARC_ERR_CREATE, op, m_path, WU_E_CREATE_FILE);
-  platform::FileIdentityOf(m_replacePath.c_str(), &m_openedAs);
+  if (!ArcStampOf(m_replacePath.c_str(), &m_opened)) m_opened = {};
   m_oldCount = static_cast<LONG>(m_end.entryCount2);
   m_writePos = 0;
   if (mode == WUARC_MODE_DELETE)

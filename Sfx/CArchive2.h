@@ -318,7 +318,8 @@ class CArchive2 {
     bool told;  // a source left out for being it is told to the progress
   };
   std::vector<tOWNFILE> m_ownFiles;
-  // Modes that rewrite an archive: the file at its name when it was opened,
-  // which the work copy may replace only while it is still there.
-  platform::FileIdentity m_openedAs;
+  // Modes that rewrite an archive: how the file at its name stood when it
+  // was opened; the work copy may replace it only while it stands so
+  // (valid when m_opened.id is not empty).
+  tARCSTAMP m_opened;
 };

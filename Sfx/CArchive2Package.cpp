@@ -1,6 +1,7 @@
 // CArchive2: self-extracting packages, volumes, comments and validation.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,7 +68,15 @@ void FolderOf(LPCWSTR path, WCHAR* folder) {
 // listed is asked for those possible owners only.
 class CArchive2::VolumeClaims {
  public:
-  explicit VolumeClaims(std::unordered_set<std::u16string> own) : m_own(std::move(own)) {}
+  // `stop`: an interruption ends a folder's listing (its possible owners
+  // are then read one by one).
+  VolumeClaims(const std::unordered_set<std::u16string>& own, const std::atomic<bool>* stop)
+      : m_stop(stop) {
+    for (const std::u16string& path : own) {
+      platform::FileIdentity id;
+      if (!path.empty() && platform::FileIdentityOf(path.c_str(), &id)) m_own.push_back(id);
+    }
+  }
 
   // S_OK when an archive beside `path` (a full path) counts it as one of
   // its volume files, with that archive's path in `owner`; WU_E_OPEN_FILE
@@ -132,12 +141,14 @@ class CArchive2::VolumeClaims {
     WIN32_FIND_DATAW item;
     HANDLE find = FindFirstFileW((folder + u"*").c_str(), &item);
     if (find == INVALID_HANDLE_VALUE) return it->second;
+    bool stopped = false;
     do {
       std::u16string name = item.cFileName;
       if (name != u"." && name != u"..") Read(it->second, folder, name, item.dwFileAttributes);
-    } while (FindNextFileW(find, &item));
+      stopped = m_stop && m_stop->load();
+    } while (!stopped && FindNextFileW(find, &item));
     FindClose(find);
-    it->second.listed = true;
+    it->second.listed = !stopped;
     return it->second;
   }
 
@@ -154,7 +165,10 @@ class CArchive2::VolumeClaims {
       claims.unreadable.insert(name);  // a loop, or a link that may not be followed
       return;
     }
-    if (m_own.count(real)) return;
+    platform::FileIdentity id;
+    if (platform::FileIdentityOf(path.c_str(), &id) &&
+        std::find(m_own.begin(), m_own.end(), id) != m_own.end())
+      return;
     HANDLE h = OpenRead(path.c_str());
     if (!h) {
       // Gone meanwhile, or a dangling link, is nothing to judge.
@@ -177,7 +191,10 @@ class CArchive2::VolumeClaims {
         {path, stored, probe.m_volumeCount});
   }
 
-  std::unordered_set<std::u16string> m_own;  // the operation's own files, links followed
+  // The operation's own files (what they are on disk: also reached through
+  // a link, or a folder link on the way).
+  std::vector<platform::FileIdentity> m_own;
+  const std::atomic<bool>* m_stop;           // set when the operation is interrupted, or null
   std::unordered_map<std::u16string, tFOLDER> m_folders;
 };
 
@@ -375,7 +392,11 @@ HRESULT CArchive2::SplitSEA(LPCWSTR folder, DWORD flags) {
     if (FAILED(hr)) drop();
     return hr;
   };
-  if (!(ask && ArcFileExists(stubPath) && AskOverwrite(stubPath) != 0)) {
+  // A "skip" keeps that file as it is; a cancel (also the answer where
+  // nobody may be asked) writes neither file.
+  HRESULT answer = ask && ArcFileExists(stubPath) ? AskOverwrite(stubPath) : 0;
+  if (FAILED(answer)) return answer;
+  if (answer == 0) {
     made.emplace_back();
     HANDLE h = ArcCreateWorkFileFor(stubPath, false, &made.back().target, &made.back().work);
     if (!h) return Fail(WUARC_ERR_CREATE, stubPath, nullptr, WU_E_CREATE_FILE);
@@ -408,14 +429,19 @@ HRESULT CArchive2::SplitSEA(LPCWSTR folder, DWORD flags) {
     std::u16string package;
     if (ArcReplacedFile(m_path, &package)) own.insert(package);
     for (const tARCPLACEMENT& f : made) own.insert({f.target, f.work});
-    VolumeClaims claims(std::move(own));
+    VolumeClaims claims(own, m_stop);
     HRESULT hr = CheckVolumeOwner(archivePath, std::u16string(), &claims);
     if (FAILED(hr)) {
       drop();
       return hr;
     }
   }
-  if (!(ask && ArcFileExists(archivePath) && AskOverwrite(archivePath) != 0)) {
+  answer = ask && ArcFileExists(archivePath) ? AskOverwrite(archivePath) : 0;
+  if (FAILED(answer)) {
+    drop();
+    return answer;
+  }
+  if (answer == 0) {
     made.emplace_back();
     HANDLE h = ArcCreateWorkFileFor(archivePath, false, &made.back().target, &made.back().work);
     if (!h || (made.size() > 1 && made[0].target == made[1].target)) {
@@ -516,8 +542,14 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
   targets->clear();
   std::unordered_set<std::u16string> own{m_replacePath, m_workPath};
   for (DWORD n = 2; n <= count; ++n) {
-    WCHAR volume[kArchivePathUnits];
+    WCHAR volume[kArchivePathUnits], source[kArchivePathUnits];
     std::u16string target;
+    // A package stops at the first source volume that is missing (a
+    // damaged count need not be walked), and any run at an interruption.
+    ULONGLONG size = 0;
+    if (package && (!VolumePath(n, source, kArchivePathUnits) || !ArcPathSize(source, &size)))
+      return Fail(WUARC_ERR_VOLUME_MISSING, operation, source, WU_E_FILE_EXISTS);
+    if (m_stop && m_stop->load()) return WUARC_ANSWER_CANCEL;
     if (!ArcVolumeName(volume, kArchivePathUnits, path, stored, n))
       return Fail(WUARC_ERR_CREATE, operation, path, WU_E_CREATE_FILE);
     if (!ArcReplacedFile(volume, &target) || !own.insert(target).second)
@@ -525,7 +557,7 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
     targets->push_back(std::move(target));
   }
   // The files of this split or package itself are not read for claims.
-  VolumeClaims claims(std::move(own));
+  VolumeClaims claims(own, m_stop);
   for (DWORD n = 2; n <= count; ++n) {
     WCHAR volume[kArchivePathUnits], source[kArchivePathUnits];
     ArcVolumeName(volume, kArchivePathUnits, path, stored, n);
@@ -678,7 +710,7 @@ HRESULT CArchive2::MergeArchive(DWORD flags) {
     own.insert(target);
     targets.push_back(std::move(target));
   }
-  VolumeClaims claims(std::move(own));
+  VolumeClaims claims(own, m_stop);
   for (DWORD n = 2; n - 2 < targets.size(); ++n) {
     WCHAR volume[kArchivePathUnits];
     VolumePath(n, volume, kArchivePathUnits);

@@ -784,11 +784,12 @@ HRESULT CArchive2::Close() {
       // One rename replaces the file: a crash leaves the old or the new one.
       // New volume files of a split or a package go in place first, before
       // the archive that names them, and all of them or none do.
-      // An archive that another command replaced meanwhile (two adds at
-      // once) is not replaced again: what that one did would be lost.
-      platform::FileIdentity now;
-      if (rewrites && !(m_openedAs == platform::FileIdentity{}) &&
-          (!platform::FileIdentityOf(target, &now) || !(now == m_openedAs)))
+      // An archive that another command replaced or changed meanwhile (two
+      // adds at once, a comment set during an add) is not replaced: what
+      // that one did would be lost.
+      tARCSTAMP now;
+      if (rewrites && !(m_opened.id == platform::FileIdentity{}) &&
+          (!ArcStampOf(target, &now) || !(now == m_opened)))
         result = Fail(WUARC_ERR_CHANGED, u"Close", target, WU_E_WRITE);
       if (result >= 0) {
         m_volumeWork.push_back({m_workPath, target, {}});

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -895,34 +896,45 @@ TEST_F(WuarcToolTest, ASignalIgnoredWhenTheToolStartsStaysIgnored) {
   EXPECT_NE(std::string::npos, r.output.find("1 entry OK")) << r.output;
 }
 
-// Two commands that rewrite one archive at once: the one that ends second
-// finds the archive replaced by the other and keeps nothing, so that what
-// the first one to end did is not lost.
-TEST_F(WuarcToolTest, TwoAddsAtOnceLoseNothingInSilence) {
+// Two commands that change one archive at once: the one that ends second
+// finds the archive replaced (another add) or changed in place (a
+// comment) and keeps nothing, so that what the other did is not lost.
+TEST_F(WuarcToolTest, TwoCommandsAtOnceLoseNothingInSilence) {
   MakeDir("arc");
   PutFile(P("a.txt"), Text(300));
   PutFile(P("c.txt"), Text(400));
   PutFile(P("big.bin"), "");
   ASSERT_EQ(0, truncate(P("big.bin").c_str(), off_t{256} << 20));
-  ASSERT_EQ(0, Wuarc("create arc/co.ach a.txt", dir).status);
-  pid_t slow = StartWuarc(dir, {"add", "arc/co.ach", "--level", "1", "big.bin"});
-  ASSERT_GT(slow, 0);
-  bool writing = false;
-  for (int i = 0; i < 3000 && !writing; ++i) {
-    writing = Exists(P("arc/~co.ach"));
-    if (!writing) usleep(1000);
+  struct Case {
+    const char* meanwhile;  // run while a slow add is held
+    const char* check;      // a command whose output shows it took effect
+    const char* shown;
+  } cases[] = {
+      {"add arc/co.ach c.txt", "list arc/co.ach", " c.txt\n"},
+      {"comment arc/co.ach 'a note'", "comment arc/co.ach", "a note\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    ASSERT_EQ(0, Wuarc("create arc/co.ach a.txt", dir).status);
+    pid_t slow = StartWuarc(dir, {"add", "arc/co.ach", "--level", "1", "big.bin"});
+    ASSERT_GT(slow, 0);
+    bool writing = false;
+    for (int i = 0; i < 3000 && !writing; ++i) {
+      writing = Exists(P("arc/~co.ach"));
+      if (!writing) usleep(1000);
+    }
+    ASSERT_EQ(0, kill(slow, SIGSTOP));
+    ToolRun r = Wuarc(c.meanwhile, dir);
+    kill(slow, SIGCONT);
+    int status = WaitForChild(slow);
+    ASSERT_TRUE(writing) << "ended before the second command";
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    r = Wuarc(c.check, dir);
+    EXPECT_NE(std::string::npos, r.output.find(c.shown)) << r.output;
+    EXPECT_EQ(std::string::npos, Wuarc("list arc/co.ach", dir).output.find("big.bin"));
+    EXPECT_EQ("co.ach", Names(P("arc"))) << "no work copy is left";
   }
-  ASSERT_EQ(0, kill(slow, SIGSTOP));
-  ToolRun r = Wuarc("add arc/co.ach c.txt", dir);
-  kill(slow, SIGCONT);
-  int status = WaitForChild(slow);
-  ASSERT_TRUE(writing) << "ended before the second add";
-  EXPECT_EQ(0, r.status) << r.output;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  r = Wuarc("list arc/co.ach", dir);
-  EXPECT_NE(std::string::npos, r.output.find(" c.txt\n")) << r.output;
-  EXPECT_EQ(std::string::npos, r.output.find("big.bin")) << r.output;
-  EXPECT_EQ("co.ach", Names(P("arc"))) << "no work copy is left";
 }
 
 // An unpackage that fails or is interrupted leaves no folder of its own
@@ -1020,6 +1032,12 @@ TEST_F(WuarcToolTest, ANameAfterCIsReadFromThatFolderOnly) {
   EXPECT_EQ(std::string::npos, r.output.find("removing the leading")) << r.output;
   ASSERT_EQ(0, Wuarc("extract e.ach -d eout", dir).status);
   EXPECT_EQ("pay's etc host", GetFile(P("eout/etc/hostname")));
+  // Below the root folder a name is read from there ("//" would be a
+  // network share's root).
+  r = Wuarc("create s.ach -C / '" + P("pay/9:15 meeting.txt").substr(1) + "'", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  ASSERT_EQ(0, Wuarc("extract s.ach -d sout", dir).status);
+  EXPECT_EQ("pay's meeting", GetFile(P("sout") + P("pay/9:15 meeting.txt")));
 }
 
 // A second hard link of the archive or package (a snapshot made with
@@ -1096,6 +1114,68 @@ TEST_F(WuarcToolTest, TheArchiveReachedThroughAnotherMountIsLeftOut) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoMount) GTEST_SKIP() << "no mount here";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ("a.txt data.ach", Names(P("proj")));
+}
+
+// The package being made again, reached through a folder link, is its own
+// also under another name that leads to it ("latest.run"): its volumes are
+// replaced. A damaged volume count in the source stops a package at the
+// first missing volume, without walking the count (the child's peak memory
+// stays small).
+TEST_F(WuarcToolTest, APackagesOwnNamesAndADamagedVolumeCount) {
+  PutFile(P("a.bin"), Noise(5000, 1));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  for (const char* folder : {"src", "real", "real/out"}) MakeDir(folder);
+  ASSERT_EQ(0, symlink(P("real").c_str(), P("proj").c_str()));
+  for (const char* command : {"create src/data.ach --store a.bin", "split src/data.ach 1k",
+                              "package real/out/p.run --stub stub.bin src/data.ach"})
+    ASSERT_EQ(0, Wuarc(command, dir).status) << command;
+  ASSERT_EQ(0, symlink(P("real/out/p.run").c_str(), P("real/out/latest.run").c_str()));
+  for (const char* command : {"merge src/data.ach", "split src/data.ach 2k",
+                              "package proj/out/p.run --stub stub.bin src/data.ach"}) {
+    ToolRun r = Wuarc(command, dir);
+    EXPECT_EQ(0, r.status) << command << "\n" << r.output;
+  }
+  EXPECT_EQ(0, Wuarc("test real/out/latest.run", dir).status);
+
+  ASSERT_EQ(0, Wuarc("create c.ach a.bin", dir).status);
+  std::string bytes = GetFile(P("c.ach"));
+  const size_t end = bytes.rfind(std::string("UM\x05\x0c", 4));
+  ASSERT_NE(std::string::npos, end);
+  const unsigned count = 3000000;  // volumes
+  for (int i = 0; i < 4; ++i) bytes[end + 4 + i] = static_cast<char>(count >> (8 * i));
+  PutFile(P("c.ach"), bytes);
+  MakeDir("o");
+  pid_t pid = StartWuarc(dir, {"package", "o/p.run", "--stub", "stub.bin", "c.ach"});
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  struct rusage used {};
+  for (int i = 0; i < 3000 && wait4(pid, &status, WNOHANG, &used) == 0; ++i) usleep(10000);
+  if (kill(pid, 0) == 0) {
+    kill(pid, SIGKILL);
+    wait4(pid, &status, 0, &used);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_LT(used.ru_maxrss, 300L * 1024) << "KiB at the peak";
+  EXPECT_EQ("", Names(P("o")));
+}
+
+// An unpackage refused for one of its files (it exists, and nobody may be
+// asked) writes neither: the other file stays as it was too.
+TEST_F(WuarcToolTest, AnUnpackageRefusedForOneFileWritesNeither) {
+  PutFile(P("a.txt"), Text(3000));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, Wuarc("package p.run --stub stub.bin a.txt", dir).status);
+  MakeDir("parts");
+  for (const char* existing : {"Seastub.exe", "p.ach"}) {
+    SCOPED_TRACE(existing);
+    PutFile(P(std::string("parts/") + existing), "mine");
+    ToolRun r = Wuarc("unpackage p.run parts", dir);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("exists (use --overwrite")) << r.output;
+    EXPECT_EQ(existing, Names(P("parts")));
+    EXPECT_EQ("mine", GetFile(P(std::string("parts/") + existing)));
+    ASSERT_EQ(0, unlink(P(std::string("parts/") + existing).c_str()));
+  }
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ constexpr const char kUsage[] =
     "        wildcard patterns (\"dir/*.txt\"). Each is stored under the path\n"
     "        as given (\"./\" dropped; \"..\" refused; an absolute path without\n"
     "        its leading '/' or drive \"X:\"); -C DIR takes the paths after it\n"
-    "        that do not start with '/' from DIR (\"c:x\" is DIR's file).\n"
+    "        that do not start with '/' from DIR (\"c:x\" too, refused there:\n"
+    "        no entry starts with a drive).\n"
     "        What is not stored is named on standard error: the archive\n"
     "        itself, links to folders inside a folder, devices and pipes.\n"
     "        Entries are deflated at level 6 unless told otherwise.\n"
@@ -144,9 +145,10 @@ const char* ErrorText(HRESULT code) {
     case 0xAAAAAAB0: return "no archive, or too few volumes";
     case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is left as it is)";
     case 0xAAAAAAB3:
-      return "the archive was replaced by another command meanwhile (this one kept nothing)";
+      return "the archive was replaced or changed by another command meanwhile (this one kept "
+             "nothing)";
     case 0xAAAAAAB2:
-      return "another archive's volume file has a volume file's name (both are left as they are)";
+      return "a volume file's name is taken by a volume of another archive (nothing is changed)";
     default: return "failure";
   }
 }
@@ -380,7 +382,10 @@ bool IsBelowBase(const Options& o, size_t i) {
 // Where positional argument `i` is read from: the path itself, or below
 // the -C folder in effect.
 std::string SourcePath(const Options& o, size_t i) {
-  return IsBelowBase(o, i) ? o.bases[i] + "/" + o.args[i] : o.args[i];
+  if (!IsBelowBase(o, i)) return o.args[i];
+  const std::string& base = o.bases[i];
+  // "-C /" gives "/etc", not "//etc" (a network share's root).
+  return IsPathSeparator(base.back()) ? base + o.args[i] : base + "/" + o.args[i];
 }
 
 // The folder a path is stored under: its folder part as given, with the
@@ -448,7 +453,8 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         folder.empty() ? nullptr : folder.c_str());
     if (hr != 0) {
       progress.EndLine();
-      if (progress.errors == 0) std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
+      if (progress.errors == 0 && g_signal == 0)
+        std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
       return kExitFailed;
     }
   }
