@@ -61,15 +61,25 @@ bool ArcPathSize(LPCWSTR path, ULONGLONG* size) {
   return true;
 }
 
-bool ArcStampOf(LPCWSTR path, tARCSTAMP* stamp) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!platform::FileIdentityOf(path, &stamp->id) ||
-      !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
-    return false;
-  stamp->size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  stamp->written = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                   data.ftLastWriteTime.dwLowDateTime;
+bool ArcStampOf(HANDLE file, tARCSTAMP* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  stamp->volume = info.dwVolumeSerialNumber;
+  stamp->index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp->size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->written = (static_cast<ULONGLONG>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
   return true;
+}
+
+bool ArcStampOf(LPCWSTR path, tARCSTAMP* stamp) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file = CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = ArcStampOf(file, stamp);
+  CloseHandle(file);
+  return ok;
 }
 
 bool ArcFileExists(LPCWSTR path) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/folder_identity.h"
 #include "platform/kernel/types.h"
 
 // Bytes moved per block by every copy, extraction and compression loop.
@@ -29,16 +28,19 @@ bool ArcFileSize(HANDLE file, ULONGLONG* size);
 bool ArcPathSize(LPCWSTR path, ULONGLONG* size);
 // True when a path names an existing file (not a folder).
 bool ArcFileExists(LPCWSTR path);
-// How the file a path names stands: what it is on disk, its size and its
-// time of last change. Two stamps of one name differ when the file there
-// was replaced or changed in between.
+// How an open file stands: what it is on disk (volume and file index), its
+// size and its time of last change. Two stamps of the file at one name
+// differ when it was replaced or changed in between.
 struct tARCSTAMP {
-  platform::FileIdentity id;
+  DWORD volume = 0;
+  ULONGLONG index = 0;
   ULONGLONG size = 0;
   ULONGLONG written = 0;
   bool operator==(const tARCSTAMP&) const = default;
 };
-// False when the path names nothing.
+// The stamp of an open file; false when it cannot be read.
+bool ArcStampOf(HANDLE file, tARCSTAMP* stamp);
+// The stamp of the file a path names now; false when it names nothing.
 bool ArcStampOf(LPCWSTR path, tARCSTAMP* stamp);
 
 // The file that writing to `target` replaces: `target` with every final

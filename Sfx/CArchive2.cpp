@@ -110,6 +110,7 @@ void CArchive2::ResetState() {
   m_oldArchiveName[0] = 0;
   m_ownFiles.clear();
   m_opened = {};
+  m_stamped = false;
   m_madeFolder[0] = 0;
   m_namePrefix[0] = 0;
 }
@@ -266,6 +267,7 @@ HRESULT CArchive2::OpenWithWorkCopy(int mode) {
   DWORD access = mode == WUARC_MODE_VOLUMES ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   m_archive = OpenFile(m_path, access, FILE_SHARE_READ, OPEN_EXISTING);
   if (!m_archive) return Fail(WUARC_ERR_OPEN, op, m_path, WU_E_CREATE_FILE);
+  m_stamped = ArcStampOf(m_archive, &m_opened);
   HRESULT hr = ReadEndRecord(m_archive);
   if (hr == E_OUTOFMEMORY) return Fail(WUARC_ERR_MEMORY, op, m_path, hr);
   if (FAILED(hr)) return Fail(WUARC_ERR_SIGNATURE, op, m_path, WU_E_BAD_SIGNATURE);
@@ -280,7 +282,6 @@ HRESULT CArchive2::OpenWithWorkCopy(int mode) {
   // (a link's target), which it replaces on Close.
   m_output = ArcCreateWorkFileFor(m_path, false, &m_replacePath, &m_workPath);
   if (!m_output) return Fail(WUARC_ERR_CREATE, op, m_path, WU_E_CREATE_FILE);
-  if (!ArcStampOf(m_replacePath.c_str(), &m_opened)) m_opened = {};
   m_oldCount = static_cast<LONG>(m_end.entryCount2);
   m_writePos = 0;
   if (mode == WUARC_MODE_DELETE)

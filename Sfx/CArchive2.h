@@ -320,6 +320,7 @@ class CArchive2 {
   std::vector<tOWNFILE> m_ownFiles;
   // Modes that rewrite an archive: how the file at its name stood when it
   // was opened; the work copy may replace it only while it stands so
-  // (valid when m_opened.id is not empty).
+  // (m_stamped: it could be read).
   tARCSTAMP m_opened;
+  bool m_stamped;
 };

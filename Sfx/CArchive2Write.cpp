@@ -788,8 +788,7 @@ HRESULT CArchive2::Close() {
       // adds at once, a comment set during an add) is not replaced: what
       // that one did would be lost.
       tARCSTAMP now;
-      if (rewrites && !(m_opened.id == platform::FileIdentity{}) &&
-          (!ArcStampOf(target, &now) || !(now == m_opened)))
+      if (rewrites && m_stamped && (!ArcStampOf(target, &now) || !(now == m_opened)))
         result = Fail(WUARC_ERR_CHANGED, u"Close", target, WU_E_WRITE);
       if (result >= 0) {
         m_volumeWork.push_back({m_workPath, target, {}});
