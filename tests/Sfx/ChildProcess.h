@@ -25,13 +25,23 @@ namespace sfxtest {
   _exit(127);
 }
 
+// In a child about to run a program: the stop signals take their default
+// action, whatever the test run inherited (a run started in the background
+// of a script or under nohup ignores some), and then `ignored` are ignored.
+inline void SetStopSignals(const std::vector<int>& ignored = {}) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  for (int s : ignored) signal(s, SIG_IGN);
+}
+
 // Starts argv[0] with the arguments argv[1..] and exactly `env` as its
 // environment; standard input reads /dev/null, standard output and error
-// go to the file `output`. Returns the child's pid (-1 when fork fails).
+// go to the file `output`; the stop signals are as SetStopSignals leaves
+// them. Returns the child's pid (-1 when fork fails).
 inline int StartChild(std::vector<std::string> argv, std::vector<std::string> env,
-                      const std::string& output) {
+                      const std::string& output, const std::vector<int>& ignored = {}) {
   int pid = fork();
   if (pid == 0) {
+    SetStopSignals(ignored);
     int in = open("/dev/null", O_RDONLY);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);

@@ -133,7 +133,7 @@ class SfxEndToEndTest : public ::testing::Test {
   }
 
   int Start(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, bool bare) {
+            const std::vector<std::string>& env, bool bare, const std::vector<int>& ignored = {}) {
     std::vector<std::string> all = env;
     if (!bare) {
       all.push_back("TMPDIR=" + tmp_);
@@ -142,7 +142,7 @@ class SfxEndToEndTest : public ::testing::Test {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     outputPath_ = P("output." + std::to_string(++runs_));
-    return StartChild(argv, all, outputPath_);
+    return StartChild(argv, all, outputPath_, ignored);
   }
 
   Ended Wait(int pid, int seconds) {
@@ -677,12 +677,7 @@ TEST_F(SfxEndToEndTest, AHangupIgnoredWhenThePackageStartsStaysIgnored) {
       Package("hup", payload, "Name=Hup\nExtractToTemp=1\nSetupApp=setup.sh\n", {}, "setup.sh");
   const std::string log = P("signals.hup"), go = P("go");
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "SIGNAL_LOG=" + log, "GO=" + go};
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ASSERT_EQ(0, sigaction(SIGHUP, &ignore, &old));
-  int pid = Start(pkg, {}, env, false);
-  sigaction(SIGHUP, &old, nullptr);
+  int pid = Start(pkg, {}, env, false, {SIGHUP});
   ASSERT_GT(pid, 0);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while ((!Exists(log) || GetFile(log).find("ready") == std::string::npos) &&

@@ -18,6 +18,7 @@
 
 #include "Sfx/CArchive2.h"
 #include "tests/Sfx/ArchiveTestUtil.h"
+#include "tests/Sfx/ChildProcess.h"
 
 namespace archtest {
 namespace {
@@ -810,6 +811,7 @@ TEST_F(WuarcToolTest, AnInterruptedCommandLeavesTheFilesAsTheyWere) {
       if (chdir(dir.c_str()) != 0) _exit(127);
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
+      sfxtest::SetStopSignals();
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -859,7 +861,7 @@ pid_t StartWuarc(const std::string& folder, const std::vector<std::string>& argu
   if (chdir(folder.c_str()) != 0) _exit(127);
   freopen("/dev/null", "w", stdout);
   freopen("/dev/null", "w", stderr);
-  for (int s : ignored) signal(s, SIG_IGN);
+  sfxtest::SetStopSignals(ignored);
   std::vector<char*> argv = {const_cast<char*>(WUARC_PROGRAM)};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
