@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/WuWfx.h"
@@ -498,42 +498,99 @@ ULONGLONG StatedFormEnd(HANDLE file, bool wave64) {
   return wave64 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes) + 8ull;
 }
 
-// Bytes after the form that are no audio: an ID3v1 tag that taggers append
-// ("TAG" and 125 bytes), or zero bytes padding the file to a sector.
+// Bytes after the form that are no audio: the tags that taggers append (an
+// ID3v2 tag, an APEv2 tag, an ID3v1 tag last), and zero bytes padding the
+// file to a sector.
 constexpr ULONGLONG kId3v1Bytes = 128;
+constexpr ULONGLONG kId3v2HeaderBytes = 10;
+constexpr ULONGLONG kApeFooterBytes = 32;
 constexpr ULONGLONG kMostPadding = 4096;
+// Tags are few: more blocks that read as tags are no proof.
+constexpr int kMostTags = 16;
 
-// Whether the bytes from `at` to the end of the file are none, an ID3v1 tag
-// or zero padding.
-bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
-  if (at >= file_size) return true;
-  const ULONGLONG count = file_size - at;
-  if (count > kMostPadding) return false;
-  std::vector<BYTE> bytes(static_cast<size_t>(count));
-  if (!rifffile::SeekTo(file, at) ||
-      FAILED(rifffile::ReadExact(file, bytes.data(), static_cast<DWORD>(count))))
-    return false;
-  if (count == kId3v1Bytes && std::memcmp(bytes.data(), "TAG", 3) == 0) return true;
-  return std::all_of(bytes.begin(), bytes.end(), [](BYTE b) { return b == 0; });
+bool ReadBytesAt(HANDLE file, ULONGLONG at, BYTE* out, DWORD count) {
+  return rifffile::SeekTo(file, at) && SUCCEEDED(rifffile::ReadExact(file, out, count));
 }
+
+// Whether the bytes from `at` to the end of the file are none, or tags and
+// zero padding: ID3v2 tags are taken from the front ("ID3", version, flags,
+// a size in four 7-bit bytes, a 10-byte footer when the flags say so),
+// APEv2 tags (a 32-byte footer "APETAGEX" stating the bytes of the items
+// and the footer, a 32-byte header before them when its flags say so) and
+// ID3v1 tags ("TAG" and 125 bytes) from the back, in any order, until none
+// is left (16 at most); what remains must be at most 4,096 zero bytes.
+bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
+  ULONGLONG lo = at;
+  ULONGLONG hi = file_size;
+  BYTE b[kApeFooterBytes];
+  for (int tags = 0; lo < hi; ++tags) {
+    if (tags == kMostTags) return false;
+    const ULONGLONG left = hi - lo;
+    if (left >= kApeFooterBytes && ReadBytesAt(file, hi - kApeFooterBytes, b, kApeFooterBytes) &&
+        std::memcmp(b, "APETAGEX", 8) == 0) {
+      const ULONGLONG bytes = riffbytes::Get32(b + 12);
+      const ULONGLONG tag = bytes + (riffbytes::Get32(b + 20) & 0x80000000u ? kApeFooterBytes : 0);
+      if (bytes >= kApeFooterBytes && tag <= left) {
+        hi -= tag;
+        continue;
+      }
+    }
+    if (left >= kId3v1Bytes && ReadBytesAt(file, hi - kId3v1Bytes, b, 3) &&
+        std::memcmp(b, "TAG", 3) == 0) {
+      hi -= kId3v1Bytes;
+      continue;
+    }
+    if (left >= kId3v2HeaderBytes && ReadBytesAt(file, lo, b, kId3v2HeaderBytes) &&
+        std::memcmp(b, "ID3", 3) == 0 && b[3] != 0xFF && b[4] != 0xFF &&
+        (b[6] | b[7] | b[8] | b[9]) < 0x80) {
+      const ULONGLONG tag = kId3v2HeaderBytes +
+                            (ULONGLONG{b[6]} << 21 | ULONGLONG{b[7]} << 14 | b[8] << 7 | b[9]) +
+                            (b[5] & 0x10 ? kId3v2HeaderBytes : 0);
+      if (tag <= left) {
+        lo += tag;
+        continue;
+      }
+    }
+    break;
+  }
+  if (hi - lo > kMostPadding) return false;
+  std::vector<BYTE> bytes(static_cast<size_t>(hi - lo));
+  if (!bytes.empty() && !ReadBytesAt(file, lo, bytes.data(), static_cast<DWORD>(bytes.size())))
+    return false;
+  return std::all_of(bytes.begin(), bytes.end(), [](BYTE c) { return c == 0; });
+}
+
+// Real files hold few chunks after their audio: more that read as whole
+// chunks (audio whose bytes look like small chunk headers) are no proof.
+constexpr int kMostChunksAfter = 4096;
 
 // Whether what follows a chunk that ends at `end` (its padding at
 // `padded`) up to the end of the file lies outside the audio: whole
-// chunks, each with a plausible header and its body within the file, one
-// after the other, then the end of the file, an ID3v1 tag or zero padding
-// (a trailer). A trailer stands outside the form only where the form as
-// stated (`said`) ends before it or is lost (past the end of the file); a
-// form that claims it holds it as audio. *form_end
-// is where the form ends: `said` when it is the end of one of the chunks or
-// of its padding, else where the trailer starts. Anything else (more audio
-// after a size written part-way through a recording, even audio whose
-// first bytes read as a chunk or two) is no proof.
+// chunks (4,096 at most), each with a plausible header and its body within
+// the file, one after the other, then either the end of the form as
+// stated (`said`), which confirms them whatever follows the form, or the
+// end of the file, tags or zero padding (a trailer, see IsTrailer). When
+// the chunk itself ends where the form says, only a trailer after it
+// closes the file. A trailer stands outside the form only where the form
+// as stated ends before it or is lost (past the end of the file); a form
+// that claims it holds it as audio. *form_end is where the form ends:
+// `said` when it is the end of one of the chunks or of its padding, else
+// where the trailer starts. *own says whether a format or data chunk is
+// among the chunks. Anything else (more audio after a size written
+// part-way through a recording, even audio whose first bytes read as a
+// chunk or two) is no proof.
 bool ClosesFile(HANDLE file, bool wave64, ULONGLONG end, ULONGLONG padded, ULONGLONG file_size,
-                ULONGLONG said, ULONGLONG* form_end) {
+                ULONGLONG said, ULONGLONG* form_end, bool* own) {
   const ULONGLONG header = ChunkHeaderBytes(wave64);
   bool at_said = false;
-  for (;;) {
-    at_said = at_said || (said >= end && said <= padded);
+  *own = false;
+  for (int chunks = 0;; ++chunks) {
+    const bool here = said >= end && said <= padded;
+    if (here && chunks > 0 && !at_said) {
+      *form_end = said;
+      return true;
+    }
+    at_said = at_said || here;
     const bool claimed = !at_said && said > padded && said <= file_size;
     if (!claimed) {
       for (ULONGLONG at : {padded, end}) {
@@ -544,29 +601,53 @@ bool ClosesFile(HANDLE file, bool wave64, ULONGLONG end, ULONGLONG padded, ULONG
       }
     }
     ChunkHead head;
-    if (padded > file_size || file_size - padded < header ||
+    if (chunks == kMostChunksAfter || padded > file_size || file_size - padded < header ||
         !ReadChunkHead(file, wave64, padded, &head) || !head.plausible ||
         head.body > file_size - padded - header)
       return false;
+    *own = *own || head.data || head.format;
     end = padded + header + head.body;
     padded = padded + header + PaddedBody(wave64, head.body);
   }
 }
 
+// Where whole chunks that end at the form's stated end start, and whether
+// a format or data chunk is among them.
+struct ChunkRun {
+  ULONGLONG first;
+  bool own = false;
+};
+
 // The first place after `start` from which whole chunks (plausible headers,
 // one after the other) lead exactly to `said`, the form's stated end: tags
 // a program wrote after the audio (a "LIST" chunk). `said` when there is
-// none. One pass over the bytes, from the end back, keeping the places from
-// which such a run starts.
-ULONGLONG RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
+// none, or when more than 65,536 places lead there or a run of more than
+// 4,096 chunks does (audio whose bytes read as chunks, see ClosesFile).
+// One pass over the bytes, from the end back, keeping the places from
+// which such a run starts, how many chunks it holds and whether a format
+// or data chunk is among them.
+ChunkRun RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
   const ULONGLONG header = ChunkHeaderBytes(wave64);
   const ULONGLONG step = wave64 ? 8 : 2;
-  if (said < start || said - start < header) return said;
+  if (said < start || said - start < header) return {said};
   constexpr ULONGLONG kBlock = 1 << 16;
   constexpr size_t kMostRuns = 1 << 16;
-  std::unordered_set<ULONGLONG> leads{said};
-  ULONGLONG first = said;
+  struct Lead {
+    int chunks;
+    bool own;
+  };
+  std::unordered_map<ULONGLONG, Lead> leads{{said, {0, false}}};
+  ChunkRun run{said};
   std::vector<BYTE> block(static_cast<size_t>(kBlock + header));
+  BYTE data_id[riffbytes::kGuidBytes];
+  BYTE format_id[riffbytes::kGuidBytes];
+  riffbytes::PutGuid(data_id, kW64GuidData);
+  riffbytes::PutGuid(format_id, kRiff64GuidFmt);
+  const size_t id_bytes = wave64 ? riffbytes::kGuidBytes : 4;
+  if (!wave64) {
+    std::memcpy(data_id, "data", 4);
+    std::memcpy(format_id, "fmt ", 4);
+  }
   // Candidates lie in [lo, hi), `step` apart from `start`.
   ULONGLONG hi = start + (said - header - start) / step * step + step;
   while (hi > start) {
@@ -574,7 +655,7 @@ ULONGLONG RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
     const ULONGLONG bytes = hi - step + header - lo;
     if (!rifffile::SeekTo(file, lo) ||
         FAILED(rifffile::ReadExact(file, block.data(), static_cast<DWORD>(bytes))))
-      return said;
+      return {said};
     for (ULONGLONG x = hi - step;; x -= step) {
       const BYTE* h = block.data() + (x - lo);
       ULONGLONG body;
@@ -587,18 +668,27 @@ ULONGLONG RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
         plausible = std::all_of(h, h + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
         body = riffbytes::Get32(h + 4);
       }
-      if (plausible && body <= said - x - header &&
-          (leads.count(x + header + body) ||
-           leads.count(x + header + PaddedBody(wave64, body)))) {
-        if (leads.size() >= kMostRuns) return said;
-        leads.insert(x);
-        first = x;
+      if (plausible && body <= said - x - header) {
+        const auto next = leads.find(x + header + body);
+        const auto padded = leads.find(x + header + PaddedBody(wave64, body));
+        Lead lead{kMostChunksAfter + 2, std::memcmp(h, data_id, id_bytes) == 0 ||
+                                            std::memcmp(h, format_id, id_bytes) == 0};
+        for (const auto& found : {next, padded}) {
+          if (found == leads.end()) continue;
+          lead.chunks = std::min(lead.chunks, found->second.chunks + 1);
+          lead.own = lead.own || found->second.own;
+        }
+        if (lead.chunks <= kMostChunksAfter + 1) {
+          if (leads.size() >= kMostRuns || lead.chunks > kMostChunksAfter) return {said};
+          leads.emplace(x, lead);
+          run = {x, lead.own};
+        }
       }
       if (x == lo) break;
     }
     hi = lo;
   }
-  return first;
+  return run;
 }
 
 // The data size a repaired header states, and where its form ends.
@@ -608,38 +698,51 @@ struct DataExtent {
 };
 
 // A stated data size (the body at `start`) that agrees with what follows
-// it is kept: the end of the file, a trailer outside the form (an ID3v1
-// tag, zero padding), or whole chunks and then one of these (see
-// ClosesFile); in whole frames (blocks) unless the form as stated or the
-// end of the file ends it. Otherwise (a size of 0, one past the end of
-// the file, or one followed by anything else: more audio, when the header
-// was last written part-way through a recording) the data is the rest of
-// the file in whole frames (blocks) and the form ends with it; but where
-// the form's stated end lies after the start and what follows it lies
-// outside the form, the data ends there, or where whole chunks that end
-// there start (tags after the audio stay tags).
-DataExtent FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
-                   WORD align) {
+// it is kept: the end of the file, whole chunks that end where the form's
+// stated size ends, or a trailer outside the form (tags, zero padding),
+// whole chunks first or not (see ClosesFile); in whole frames (blocks)
+// unless the form as stated or the end of the file ends it. Otherwise (a
+// size of 0, one past the end of the file, or one followed by anything
+// else: more audio, when the header was last written part-way through a
+// recording) the data is the rest of the file in whole frames (blocks) and
+// the form ends with it; but where the form's stated end lies at or after
+// the start and what follows it lies outside the form, the data ends
+// there, or where whole chunks that end there start (tags after the audio
+// stay tags). A start that the file's own chunks do not lead to
+// (`own_start` false) is no audio when a format or data chunk lies among
+// the chunks after it, nor is any start that a run of chunks holding one
+// ends: RIFF_E_BAD_SIZE (the "data" of a cue point, say).
+HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
+                WORD align, bool own_start, DataExtent* extent) {
   const ULONGLONG said = StatedFormEnd(file, wave64);
   ULONGLONG form_end = 0;
+  bool own = false;
   if (stated > 0 && start <= file_size && stated <= file_size - start) {
     const ULONGLONG padded = start + PaddedBody(wave64, stated);
-    if (ClosesFile(file, wave64, start + stated, padded, file_size, said, &form_end) &&
-        (stated % align == 0 || form_end == said || padded >= file_size))
-      return {stated, form_end};
+    if (ClosesFile(file, wave64, start + stated, padded, file_size, said, &form_end, &own) &&
+        (stated % align == 0 || form_end == said || padded >= file_size)) {
+      if (own && !own_start) return RIFF_E_BAD_SIZE;
+      *extent = {stated, form_end};
+      return S_OK;
+    }
   }
   ULONGLONG bound = file_size;
-  if (said > start && said < file_size && ClosesFile(file, wave64, said, said, file_size, said,
-                                                      &form_end))
+  if (said >= start && said < file_size &&
+      ClosesFile(file, wave64, said, said, file_size, said, &form_end, &own))
     bound = said;
   if (said > start && said <= file_size && bound == said) {
-    const ULONGLONG run = RunBefore(file, wave64, start, said);
-    const ULONGLONG data = (run - start) - (run - start) % align;
-    if (run < said && start + PaddedBody(wave64, data) == run) return {data, said};
+    const ChunkRun run = RunBefore(file, wave64, start, said);
+    const ULONGLONG data = (run.first - start) - (run.first - start) % align;
+    if (run.first < said && start + PaddedBody(wave64, data) == run.first) {
+      if (run.own) return RIFF_E_BAD_SIZE;
+      *extent = {data, said};
+      return S_OK;
+    }
   }
   ULONGLONG rest = start < bound ? bound - start : 0;
   rest -= rest % align;
-  return {rest, start + rest};
+  *extent = {rest, start + rest};
+  return S_OK;
 }
 
 // The body of the data chunk whose header ends at `start`, as it states it.
@@ -684,15 +787,15 @@ HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, UL
                 : riff_WriteChunkHeader(file, RiffId("data"), static_cast<DWORD>(extent.data));
 }
 
-// The sample count a "fact" chunk states for audio of a format of another
-// tag, when the sizes are rewritten with `data` bytes of data: the count it
-// holds when that lies in the last of the whole blocks (a last block is
-// often filled only in part), else all the samples the blocks hold (0 for
-// no whole block). *write says whether the chunk must change. A data size
-// kept as stated keeps the count of a format that does not say how many
-// samples a block holds; WAV_E_FORMAT when the data size changes for such
-// a format, or the count does not fit the chunk: it cannot be made to
-// agree.
+// The sample count a "fact" chunk states when the sizes are rewritten with
+// `data` bytes of data: of plain samples, the frames (a block each); of a
+// format of another tag, the count it holds when that lies in the last of
+// the whole blocks (a last block is often filled only in part), else all
+// the samples the blocks hold (0 for no whole block). *write says whether
+// the chunk must change. A data size kept as stated keeps the count of a
+// format that does not say how many samples a block holds; WAV_E_FORMAT
+// when the data size changes for such a format, or the count does not fit
+// the chunk: it cannot be made to agree.
 struct FactCount {
   bool write = false;
   ULONGLONG count = 0;
@@ -701,7 +804,8 @@ struct FactCount {
 
 HRESULT FitFact(HANDLE file, bool wave64, const OwnChunks& own, const KeptFormat& format,
                 ULONGLONG data, FactCount* fact) {
-  if (format.plain || !own.fact_at || own.fact_bytes < 4) return S_OK;
+  if (!own.fact_at || own.fact_bytes < 4) return S_OK;
+  const ULONGLONG per_block = format.plain ? 1 : format.per_block;
   fact->bytes = wave64 && own.fact_bytes >= 8 ? 8 : 4;
   BYTE bytes[8] = {};
   if (!rifffile::SeekTo(file, own.fact_at) || FAILED(rifffile::ReadExact(file, bytes, fact->bytes)))
@@ -713,10 +817,10 @@ HRESULT FitFact(HANDLE file, bool wave64, const OwnChunks& own, const KeptFormat
     fact->write = stated != 0;
     return S_OK;
   }
-  if (format.per_block == 0 && data == own.stated) return S_OK;
-  if (format.per_block == 0 || blocks > most / format.per_block) return WAV_E_FORMAT;
-  fact->count = blocks * format.per_block;
-  const ULONGLONG least = fact->count - format.per_block + 1;
+  if (per_block == 0 && data == own.stated) return S_OK;
+  if (per_block == 0 || blocks > most / per_block) return WAV_E_FORMAT;
+  fact->count = blocks * per_block;
+  const ULONGLONG least = fact->count - per_block + 1;
   fact->write = stated < least || stated > fact->count;
   return S_OK;
 }
@@ -748,18 +852,16 @@ bool KeptFormatOtherThan(HANDLE file, bool wave64, ULONGLONG body, WORD extra_by
   return false;
 }
 
-// Whether the file's own format chunk (its id at the fixed offset, or the
-// one its chunks lead to) names companded or compressed audio by its tag:
-// the rules' format over it would put the audio in a format it is not in.
+// Whether the format at the fixed offset (whether or not its chunk's id
+// stands), or the format chunk the file's own chunks lead to, names
+// companded or compressed audio by its tag: the rules' format over it
+// would put the audio in a format it is not in.
 bool NamesCodedFormat(HANDLE file, bool wave64, const OwnChunks& own) {
   const ULONGLONG fixed = wave64 ? kW64FmtOffset : kWavFmtOffset;
-  ChunkHead head;
-  const bool named =
-      ReadChunkHead(file, wave64, fixed - ChunkHeaderBytes(wave64), &head) && head.format;
   const struct {
     ULONGLONG at;
     ULONGLONG most;
-  } bodies[] = {{named ? fixed : 0, wavefmt::kExtensibleBytes}, {own.format_at, own.format_bytes}};
+  } bodies[] = {{fixed, wavefmt::kExtensibleBytes}, {own.format_at, own.format_bytes}};
   for (const auto& b : bodies) {
     BYTE body[wavefmt::kExtensibleBytes] = {};
     DWORD got = 0;
@@ -819,7 +921,9 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
                               ? KeptFormatAt(file, own.format_at, own.format_bytes)
                               : KeptFormat{};
   if (kept.align) {
-    const DataExtent extent = FitData(file, wave64, own.audio, own.stated, file_size, kept.align);
+    DataExtent extent;
+    hr = FitData(file, wave64, own.audio, own.stated, file_size, kept.align, true, &extent);
+    if (FAILED(hr)) return hr;
     if (extent.data == own.stated && extent.form_end == StatedFormEnd(file, wave64) &&
         IsFormOf(file, wave64))
       return S_OK;
@@ -884,7 +988,10 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // opens.
   if (wfx.nBlockAlign == 0 || wfx.nSamplesPerSec == 0) return WAV_E_FORMAT;
   const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
-  const DataExtent extent = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign);
+  DataExtent extent;
+  hr = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign, own.audio == start,
+               &extent);
+  if (FAILED(hr)) return hr;
   if (walked && search.body)
     return RewriteFoundHeader(file, wave64, &wfx, search.body, start, extent);
   // A data chunk found where a 16-byte format's header puts it gets that

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -414,7 +415,8 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
   const std::string fmt40 = Bytes().U16(0xFFFE).U16(2).U32(48000).U32(192000).U16(4).U16(16).U16(22)
                                 .U16(16).U32(3).Guid(kPcmSubformat).s;
   const std::string list = Bytes().Chunk("LIST", Bytes().Id("INFO").Chunk("INAM", "Title").s).s;
-  const std::string fact = Bytes().Chunk("fact", std::string("\x88\x13\0\0", 4)).s;
+  // The frames of the audio (5,000 bytes of 4-byte frames).
+  const std::string fact = Bytes().Chunk("fact", Bytes().U32(1250).s).s;
   // A 16-byte layout whose format size was overwritten: the data chunk at
   // 36 is found by the scan.
   std::string trashed = SoundWav(fmt16, "", audio);
@@ -461,7 +463,17 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
   std::string data_first =
       Bytes().Id("RIFF").U32(static_cast<uint32_t>(4 + 8 + audio.size() + 24)).Id("WAVE")
           .Chunk("data", audio).Chunk("fmt ", fmt16).s;
-  for (const std::string& refused : {odd, data_first}) {
+  // So is one whose format or cue chunk size was damaged, when its cue
+  // points (which name the chunk "data") would be read as the data chunk.
+  Bytes cue_points;
+  cue_points.U32(2);
+  for (uint32_t point : {1u, 2u}) cue_points.U32(point).U32(0).Id("data").U32(0).U32(0).U32(point * 10);
+  const std::string cued = SoundWav(fmt16, Bytes().Chunk("cue ", cue_points.s).s, audio);
+  std::string cue_format_lost = cued;
+  cue_format_lost.replace(16, 4, "\xFF\xFF\xFF\xFF");
+  std::string cue_size_lost = cued;
+  cue_size_lost.replace(40, 4, 4, '\0');
+  for (const std::string& refused : {odd, data_first, cue_format_lost, cue_size_lost}) {
     TempFile f(refused);
     EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF),
               RIFF_E_BAD_SIZE);
@@ -521,7 +533,11 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
   const GUID kMuLawSub = {0x00000007, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
   const GUID kALawSub = {
       0x00000006, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-  const std::string fact = Bytes().Chunk("fact", Bytes().U32(100).s).s;
+  // A "fact" chunk stating the frames of the audio in a format's frames.
+  const auto fact_of = [&](const std::string& fmt) {
+    const uint32_t frames = static_cast<uint32_t>(audio.size() / std::max(1, fmt[12] & 0xFF));
+    return Bytes().Chunk("fact", Bytes().U32(frames).s).s;
+  };
   const std::string six24 = FormatBody(WAVE_FORMAT_PCM, 6, 48000, 24, 18, "", false);
   const std::string float_ext = Extensible(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 32, 32);
   const std::string bwf_layout =
@@ -563,11 +579,18 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
   for (const Case& c : cases) {
     const std::string whole =
         c.w64 ? SoundW64(c.fmt, audio)
-              : SoundWav(c.fmt, c.fmt.size() > 16 || c.fmt[0] != 1 ? fact : "", audio);
+              : SoundWav(c.fmt, c.fmt.size() > 16 || c.fmt[0] != 1 ? fact_of(c.fmt) : "",
+                         audio);
     const size_t audio_at = whole.size() - audio.size();
-    for (bool zeroed : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (zeroed ? ", sizes 0" : ""));
-      std::string after = Repaired(zeroed ? SizesZeroed(whole, c.w64, audio_at) : whole, c.w64);
+    const bool counted = !c.w64 && (c.fmt.size() > 16 || c.fmt[0] != 1);
+    // The sizes as it was, 0, and with a "fact" count 0 too (a recording
+    // that stopped before it wrote any of them).
+    for (int zeroed : {0, 1, 2}) {
+      if (zeroed == 2 && (!counted || c.rules)) continue;
+      SCOPED_TRACE(std::string(c.name) + (zeroed ? ", sizes 0" : "") + (zeroed == 2 ? ", fact 0" : ""));
+      std::string file = zeroed ? SizesZeroed(whole, c.w64, audio_at) : whole;
+      if (zeroed == 2) file.replace(audio_at - 12, 4, 4, '\0');
+      std::string after = Repaired(file, c.w64);
       if (!c.rules) {
         EXPECT_EQ(after, whole);
         continue;
@@ -591,13 +614,18 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
   };
   for (const Case& c : coded) {
     SCOPED_TRACE(c.name);
-    const std::string whole = c.w64 ? SoundW64(c.fmt, audio) : SoundWav(c.fmt, fact, audio);
+    const std::string whole =
+        c.w64 ? SoundW64(c.fmt, audio) : SoundWav(c.fmt, fact_of(c.fmt), audio);
     for (bool zeroed : {false, true}) {
-      const std::string file =
-          zeroed ? SizesZeroed(whole, c.w64, whole.size() - audio.size()) : whole;
-      TempFile f(file);
-      EXPECT_EQ(rifftest::RepairHeader(f.h(), c.w64, 4096), WAV_E_FORMAT);
-      EXPECT_TRUE(f.Contents() == file);
+      // Also with the format chunk's id lost.
+      for (bool unnamed : {false, true}) {
+        SCOPED_TRACE(std::string(zeroed ? "sizes 0" : "") + (unnamed ? ", id lost" : ""));
+        std::string file = zeroed ? SizesZeroed(whole, c.w64, whole.size() - audio.size()) : whole;
+        if (unnamed) file.replace(c.w64 ? 40 : 12, c.w64 ? 16 : 4, c.w64 ? 16 : 4, '\0');
+        TempFile f(file);
+        EXPECT_EQ(rifftest::RepairHeader(f.h(), c.w64, 4096), WAV_E_FORMAT);
+        EXPECT_TRUE(f.Contents() == file);
+      }
     }
   }
   // A recorder's layout with a "JUNK" chunk before the format.
@@ -655,6 +683,22 @@ TEST(WavRepair, DataSizesThatFitStay) {
   false_chunk.replace(44 + 1000, 8, Bytes().Id("ABCD").U32(4).s);
   std::string cut_early = Claiming(false_chunk, false, 44, 1000);
   cut_early.replace(4, 4, Bytes().U32(36 + 1000).s);
+  // Tags that taggers append after the form: ID3v2 (at the front), APEv2
+  // and ID3v1 (at the back).
+  const std::string id3v1 = "TAG" + std::string(125, 'x');
+  const std::string id3v2 = Bytes().Raw(std::string("ID3\x03\0\0\0\0\0\x15", 10)).Id("TIT2")
+                                .Raw(std::string("\0\0\0\x0b\0\0\0Some title", 17)).s;
+  const std::string ape_items = Bytes().U32(5).U32(0).Raw(std::string("Title\0hello", 11)).s;
+  const auto ape_end = [&](uint32_t flags) {
+    return Bytes().Id("APET").Id("AGEX").U32(2000).U32(static_cast<uint32_t>(ape_items.size() + 32))
+        .U32(1).U32(flags).U32(0).U32(0).s;
+  };
+  const std::string ape = ape_end(0xA0000000u) + ape_items + ape_end(0x80000000u);
+  // A header last written part-way, followed by audio whose bytes read as
+  // thousands of empty chunks.
+  std::string chunky_audio = audio.substr(0, 1000);
+  for (int i = 0; i < 4100; ++i) chunky_audio += Bytes().Id("AAAA").U32(0).s;
+  const std::string chunky = SoundWav(fmt16, "", chunky_audio);
   std::string unsized = tagged;
   unsized.replace(4, 4, 4, '\0');
   std::string trashed = tagged;
@@ -675,6 +719,20 @@ TEST(WavRepair, DataSizesThatFitStay) {
        tagged + "TAG" + std::string(125, 'x')},
       {"LIST, then a chunk after the form", false, tagged + Bytes().Chunk("JUNK", "pad").s,
        tagged + Bytes().Chunk("JUNK", "pad").s},
+      {"LIST, then 3 bytes", false, tagged + "abc", tagged + "abc"},
+      {"LIST, then 4,097 zero bytes", false, tagged + std::string(4097, '\0'),
+       tagged + std::string(4097, '\0')},
+      {"LIST, then an ID3v2 tag", false, tagged + id3v2, tagged + id3v2},
+      {"an ID3v2 tag after the form", false, plain + id3v2, plain + id3v2},
+      {"APEv2 and ID3v1 tags after the form", false, plain + ape + id3v1, plain + ape + id3v1},
+      {"ID3v2 and zero padding after the form", false, plain + id3v2 + std::string(500, '\0'),
+       plain + id3v2 + std::string(500, '\0')},
+      {"no audio, an ID3v1 tag after the form", false, SoundWav(fmt16, "", "") + id3v1,
+       SoundWav(fmt16, "", "") + id3v1},
+      {"stated part-way, audio that reads as thousands of chunks", false,
+       Claiming(chunky, false, 44, 1000), chunky},
+      {"w64 chunk after the data, then 3 bytes", true, w64_tagged + "abc", w64_tagged + "abc"},
+      {"w64, an APEv2 tag after the form", true, w64 + ape, w64 + ape},
       {"header trashed, LIST after the data", false, trashed, tagged},
       {"stated part-way, more audio", false, Claiming(plain, false, 44, 1000), plain},
       {"stated part-way, silence", false, Claiming(silent_tail, false, 44, 1000), silent_tail},
@@ -689,8 +747,10 @@ TEST(WavRepair, DataSizesThatFitStay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{c.file.size()}})
-      EXPECT_EQ(Repaired(c.file, c.w64, limit), c.expected);
+    for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{c.file.size()}}) {
+      const std::string after = Repaired(c.file, c.w64, limit);
+      EXPECT_TRUE(after == c.expected) << "limit " << limit;
+    }
   }
 }
 
