@@ -520,6 +520,8 @@ bool ReadBytesAt(HANDLE file, ULONGLONG at, BYTE* out, DWORD count) {
 // ID3v1 tags ("TAG" and 125 bytes) from the back, in any order, until none
 // is left (16 at most); what remains must be at most 4,096 zero bytes.
 bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
+  // A place at or past the end (the padding of a last chunk cut short).
+  if (at >= file_size) return true;
   ULONGLONG lo = at;
   ULONGLONG hi = file_size;
   BYTE b[kApeFooterBytes];

@@ -733,6 +733,8 @@ TEST(WavRepair, DataSizesThatFitStay) {
        Claiming(chunky, false, 44, 1000), chunky},
       {"w64 chunk after the data, then 3 bytes", true, w64_tagged + "abc", w64_tagged + "abc"},
       {"w64, an APEv2 tag after the form", true, w64 + ape, w64 + ape},
+      {"w64 odd data ending the form, a byte of its padding", true,
+       SoundW64(mono8, audio.substr(0, 997)) + "a", SoundW64(mono8, audio.substr(0, 997)) + "a"},
       {"header trashed, LIST after the data", false, trashed, tagged},
       {"stated part-way, more audio", false, Claiming(plain, false, 44, 1000), plain},
       {"stated part-way, silence", false, Claiming(silent_tail, false, 44, 1000), silent_tail},
