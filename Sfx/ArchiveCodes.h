@@ -33,9 +33,10 @@ constexpr HRESULT WUARC_ERR_ARCHIVE_IN_WAY = WuStatusCode(0xAAAAAAB1);
 // it (item: that file, "|", the archive): it is never replaced, joined or
 // deleted.
 constexpr HRESULT WUARC_ERR_VOLUME_IN_WAY = WuStatusCode(0xAAAAAAB2);
-// The archive a command rewrites was replaced or changed by another command
-// (another add or delete, a comment) while it ran: its work copy is
-// dropped, so that what the other one did is not lost (item: the archive).
+// The archive a command would change is being changed by another command
+// (another add or delete, a comment), or was replaced or changed by one
+// while it ran: it changes nothing, and its work copy is dropped, so that
+// what the other one did is not lost (item: the archive).
 constexpr HRESULT WUARC_ERR_CHANGED = WuStatusCode(0xAAAAAAB3);
 
 // ---- Progress status codes -----------------------------------------------------

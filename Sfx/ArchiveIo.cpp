@@ -7,6 +7,7 @@
 #include "foundation/WuFolders.h"
 #include "foundation/WuString.h"
 #include "platform/kernel/error.h"
+#include "platform/kernel/file_lock.h"
 #include "platform/kernel/filemode.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
@@ -80,6 +81,14 @@ bool ArcStampOf(LPCWSTR path, tARCSTAMP* stamp) {
   bool ok = ArcStampOf(file, stamp);
   CloseHandle(file);
   return ok;
+}
+
+bool ArcTakeForChange(HANDLE file, LPCWSTR path, tARCSTAMP* stamp, bool* stamped) {
+  *stamped = false;
+  if (!platform::TryLockFileForChange(file)) return false;
+  *stamped = ArcStampOf(file, stamp);
+  tARCSTAMP named;
+  return !*stamped || (ArcStampOf(path, &named) && named == *stamp);
 }
 
 bool ArcFileExists(LPCWSTR path) {

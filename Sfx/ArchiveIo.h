@@ -42,6 +42,12 @@ struct tARCSTAMP {
 bool ArcStampOf(HANDLE file, tARCSTAMP* stamp);
 // The stamp of the file a path names now; false when it names nothing.
 bool ArcStampOf(LPCWSTR path, tARCSTAMP* stamp);
+// Takes an archive that a command is about to change, open as `file` from
+// `path`: locks the open file until it is closed, so that a second command
+// that would change it meanwhile fails at once, and stamps it (*stamped:
+// the stamp could be read). False when another command holds it, or when
+// `path` no longer names the file opened (another command replaced it).
+bool ArcTakeForChange(HANDLE file, LPCWSTR path, tARCSTAMP* stamp, bool* stamped);
 
 // The file that writing to `target` replaces: `target` with every final
 // symbolic link followed (a relative link read from the link's folder), so

@@ -265,9 +265,11 @@ HRESULT CArchive2::OpenWithWorkCopy(int mode) {
                : mode == WUARC_MODE_DELETE ? u"Open Delete"
                                            : u"OpenMultiVol";
   DWORD access = mode == WUARC_MODE_VOLUMES ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-  m_archive = OpenFile(m_path, access, FILE_SHARE_READ, OPEN_EXISTING);
+  // Shared for deletion: the work copy takes its name while it is open.
+  m_archive = OpenFile(m_path, access, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (!m_archive) return Fail(WUARC_ERR_OPEN, op, m_path, WU_E_CREATE_FILE);
-  m_stamped = ArcStampOf(m_archive, &m_opened);
+  if (!ArcTakeForChange(m_archive, m_path, &m_opened, &m_stamped))
+    return Fail(WUARC_ERR_CHANGED, op, m_path, WU_E_WRITE);
   HRESULT hr = ReadEndRecord(m_archive);
   if (hr == E_OUTOFMEMORY) return Fail(WUARC_ERR_MEMORY, op, m_path, hr);
   if (FAILED(hr)) return Fail(WUARC_ERR_SIGNATURE, op, m_path, WU_E_BAD_SIGNATURE);

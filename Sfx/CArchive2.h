@@ -161,7 +161,7 @@ class CArchive2 {
   HRESULT GetSizeMerge(ULONGLONG& size);
   HRESULT IsSpaceForMerge();
   HRESULT MergeArchive(DWORD flags);
-  HRESULT Annotate(LPCWSTR path, LPCWSTR comment);
+  HRESULT Annotate(LPCWSTR path, LPCWSTR comment, CWuArchiveProgress* progress = nullptr);
   HRESULT GetVolumeComment(LPWSTR buffer, int size);
 
  private:

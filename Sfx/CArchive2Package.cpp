@@ -783,9 +783,9 @@ HRESULT CArchive2::MergeArchive(DWORD flags) {
 // new one, and the file ends where they end. A write that fails part-way
 // (a full disk) puts back the bytes it overwrote and the old length, so the
 // archive stays readable as it was.
-HRESULT CArchive2::Annotate(LPCWSTR path, LPCWSTR comment) {
+HRESULT CArchive2::Annotate(LPCWSTR path, LPCWSTR comment, CWuArchiveProgress* told) {
   if (IsOpen()) return E_FAIL;
-  CWuArchiveProgress* progress = m_progress;
+  CWuArchiveProgress* progress = told ? told : m_progress;
   ResetState();
   m_progress = progress;
   if (!ArcFullPath(path, m_path, kArchivePathUnits))
@@ -793,8 +793,17 @@ HRESULT CArchive2::Annotate(LPCWSTR path, LPCWSTR comment) {
   HANDLE h = CreateFileW(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Fail(WUARC_ERR_OPEN, u"Annotate", m_path, WU_E_CREATE_FILE);
-  HRESULT hr = ReadEndRecord(h);
-  if (FAILED(hr)) hr = Fail(WUARC_ERR_SIGNATURE, u"Annotate", m_path, WU_E_BAD_SIGNATURE);
+  // Held until the comment is in place: a rewrite meanwhile fails, and one
+  // that replaced the archive first makes this one fail.
+  tARCSTAMP stamp;
+  bool stamped = false;
+  HRESULT hr = S_OK;
+  if (!ArcTakeForChange(h, m_path, &stamp, &stamped)) {
+    hr = Fail(WUARC_ERR_CHANGED, u"Annotate", m_path, WU_E_WRITE);
+  } else {
+    hr = ReadEndRecord(h);
+    if (FAILED(hr)) hr = Fail(WUARC_ERR_SIGNATURE, u"Annotate", m_path, WU_E_BAD_SIGNATURE);
+  }
   ULONGLONG size = 0;
   ArcBuffer trailing;
   ULONGLONG trailingBytes = 0;

@@ -766,7 +766,10 @@ HRESULT CArchive2::Close() {
     GetFileTime(m_archive, &created, &accessed, &modified);
     attributes = GetFileAttributesW(m_path);
   }
-  CloseHandle(m_archive);
+  // A rewrite holds the archive it opened (and its lock) until the work
+  // copy has taken its place: no other command changes it in between.
+  HANDLE held = rewrites ? m_archive : nullptr;
+  if (!held) CloseHandle(m_archive);
   m_archive = nullptr;
 
   if ((rewrites || sea) && m_output) {
@@ -804,6 +807,7 @@ HRESULT CArchive2::Close() {
     // to replace stays as it was, with nothing beside it.
     if (result != 0) ArcDeleteWorkFile(m_workPath.c_str());
   }
+  if (held) CloseHandle(held);
   DropVolumeWork();
   CWuArchiveProgress* progress = m_progress;
   ReleaseAll();

@@ -101,6 +101,10 @@ TEST_F(WuarcToolTest, BadInputGivesClearErrors) {
       {"split " + P("missing.um") + " 12q", 2, "bad volume size"},
       {"create " + P("x.um") + " --level 12 " + P("x"), 2, "level must be 0 to 9"},
       {"create " + P("x.um") + " " + P("nothing-here"), 1, "not found"},
+      // A comment too long for the end record is refused, not cut.
+      {"create " + P("x.um") + " --comment " + std::string(1024, 'x') + " " + P("x"), 2,
+       "a comment holds at most 1023 characters"},
+      {"comment " + P("x.um") + " " + std::string(1024, 'x'), 2, "a comment holds at most"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -112,6 +116,8 @@ TEST_F(WuarcToolTest, BadInputGivesClearErrors) {
   ToolRun help = Wuarc("--help");
   EXPECT_EQ(0, help.status);
   EXPECT_NE(std::string::npos, help.output.find("wuarc unpackage PACKAGE FOLDER"));
+  // Output that cannot be written (a full disk) fails the command.
+  EXPECT_EQ(1, Wuarc("--help >/dev/full").status);
 }
 
 // Entries are named by the paths as given, for create and add alike, so
@@ -174,7 +180,7 @@ TEST_F(WuarcToolTest, AFailedCommentLeavesAWorkingArchive) {
     wutest::FileSizeLimit limit(before.size() + 200);
     ToolRun r = Wuarc("comment pkg.run '" + std::string(1000, 'c') + "'", dir);
     EXPECT_EQ(1, r.status);
-    EXPECT_NE(std::string::npos, r.output.find("comment failed (0x8004E009)")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("write failure: Annotate")) << r.output;
   }
   EXPECT_EQ(before, GetFile(P("pkg.run")));
   ToolRun r = Wuarc("test pkg.run", dir);
@@ -909,7 +915,7 @@ TEST_F(WuarcToolTest, TwoCommandsAtOnceLoseNothingInSilence) {
   ASSERT_EQ(0, truncate(P("big.bin").c_str(), off_t{256} << 20));
   struct Case {
     const char* meanwhile;  // run while a slow add is held
-    const char* check;      // a command whose output shows it took effect
+    const char* check;      // a command whose output would show it took effect
     const char* shown;
   } cases[] = {
       {"add arc/co.ach c.txt", "list arc/co.ach", " c.txt\n"},
@@ -930,11 +936,15 @@ TEST_F(WuarcToolTest, TwoCommandsAtOnceLoseNothingInSilence) {
     kill(slow, SIGCONT);
     int status = WaitForChild(slow);
     ASSERT_TRUE(writing) << "ended before the second command";
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    // The second command fails at once and changes nothing; the first one
+    // completes.
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("another command is changing the archive"))
+        << r.output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     r = Wuarc(c.check, dir);
-    EXPECT_NE(std::string::npos, r.output.find(c.shown)) << r.output;
-    EXPECT_EQ(std::string::npos, Wuarc("list arc/co.ach", dir).output.find("big.bin"));
+    EXPECT_EQ(std::string::npos, r.output.find(c.shown)) << r.output;
+    EXPECT_NE(std::string::npos, Wuarc("list arc/co.ach", dir).output.find("big.bin"));
     EXPECT_EQ("co.ach", Names(P("arc"))) << "no work copy is left";
   }
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -145,8 +146,8 @@ const char* ErrorText(HRESULT code) {
     case 0xAAAAAAB0: return "no archive, or too few volumes";
     case 0xAAAAAAB1: return "an archive of its own has a volume file's name (it is left as it is)";
     case 0xAAAAAAB3:
-      return "the archive was replaced or changed by another command meanwhile (this one kept "
-             "nothing)";
+      return "another command is changing the archive, or replaced or changed it meanwhile (this "
+             "one kept nothing)";
     case 0xAAAAAAB2:
       return "a volume file's name is taken by a volume of another archive (nothing is changed)";
     default: return "failure";
@@ -279,6 +280,13 @@ bool Usage(const std::string& message) {
   return false;
 }
 
+// A comment holds at most 1,023 UTF-16 units: a longer one is refused, not
+// cut.
+bool CommentFits(const std::string& text) {
+  if (W(text).size() < static_cast<size_t>(kUmCommentUnits)) return true;
+  return Usage("a comment holds at most " + std::to_string(kUmCommentUnits - 1) + " characters");
+}
+
 bool ParseOptions(int argc, char** argv, Options* o) {
   std::string base;  // the -C folder in effect
   auto positional = [&](const std::string& a) {
@@ -306,6 +314,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->method = o->level ? 1 : 0;
     } else if (a == "--comment") {
       if (!value(&o->comment)) return false;
+      if (!CommentFits(o->comment)) return false;
       o->hasComment = true;
     } else if (a == "-d" || a == "--folder") {
       if (!value(&o->folder)) return false;
@@ -753,9 +762,11 @@ int CmdComment(const Options& o) {
   if (!NeedArgs(o, 1, 2, "comment ARCHIVE [TEXT]")) return kExitUsage;
   ToolProgress progress(o.existing);
   ToolArchive archive;
-  if (o.args.size() == 2)
-    return Result(archive.Annotate(W(o.args[0]).c_str(), W(o.args[1]).c_str()), progress,
-                  "comment");
+  if (o.args.size() == 2) {
+    if (!CommentFits(o.args[1])) return kExitUsage;
+    return Result(archive.Annotate(W(o.args[0]).c_str(), W(o.args[1]).c_str(), &progress),
+                  progress, "comment");
+  }
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_READ, &progress);
   if (FAILED(hr)) return Result(hr, progress, "comment");
   WCHAR comment[1024];
@@ -767,6 +778,15 @@ int CmdComment(const Options& o) {
 
 }  // namespace
 
+// The status to end with: a command whose output could not be written
+// (a full disk, a closed pipe) failed, whatever it did.
+int Written(int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  const int error = errno;
+  std::fprintf(stderr, "wuarc: cannot write the output: %s\n", std::strerror(error));
+  return status == 0 ? kExitFailed : status;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
@@ -775,7 +795,7 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
-    return 0;
+    return Written(0);
   }
   Options o;
   if (!ParseOptions(argc, argv, &o)) return kExitUsage;
@@ -797,7 +817,7 @@ int main(int argc, char** argv) {
       signal(g_signal, SIG_DFL);
       raise(g_signal);
     }
-    return status;
+    return Written(status);
   }
   Usage("unknown command " + command);
   return kExitUsage;
