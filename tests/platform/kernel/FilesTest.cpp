@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/kernel/error.h"
+#include "platform/kernel/file_lock.h"
 #include "platform/kernel/filemode.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/links.h"
@@ -191,6 +192,26 @@ TEST_F(FilesTest, ShareModesAreEnforcedBetweenHandles) {
   CloseHandle(writer);
   CloseHandle(reader);
   EXPECT_TRUE(DeleteFileW(Path("s.txt").c_str()));
+}
+
+// A lock for a change belongs to one open: a second open of the file (a
+// reader's too) cannot take it until the first is closed.
+TEST_F(FilesTest, ALockForAChangeIsHeldByOneOpenAtATime) {
+  Put("l.txt", "data");
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE first = Open(Path("l.txt"), GENERIC_READ, OPEN_EXISTING, all);
+  HANDLE second = Open(Path("l.txt"), GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, all);
+  ASSERT_NE(INVALID_HANDLE_VALUE, first);
+  ASSERT_NE(INVALID_HANDLE_VALUE, second);
+  EXPECT_TRUE(platform::TryLockFileForChange(first));
+  EXPECT_TRUE(platform::TryLockFileForChange(first)) << "taken again by its holder";
+  EXPECT_FALSE(platform::TryLockFileForChange(second));
+  EXPECT_EQ(ERROR_LOCK_VIOLATION, GetLastError());
+  CloseHandle(first);
+  EXPECT_TRUE(platform::TryLockFileForChange(second));
+  CloseHandle(second);
+  EXPECT_FALSE(platform::TryLockFileForChange(nullptr));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
 }
 
 TEST_F(FilesTest, DeleteOnCloseWaitsForTheLastHandle) {
