@@ -517,16 +517,21 @@ bool ReadBytesAt(HANDLE file, ULONGLONG at, BYTE* out, DWORD count) {
 // a size in four 7-bit bytes, a 10-byte footer when the flags say so),
 // APEv2 tags (a 32-byte footer "APETAGEX" stating the bytes of the items
 // and the footer, a 32-byte header before them when its flags say so) and
-// ID3v1 tags ("TAG" and 125 bytes) from the back, in any order, until none
-// is left (16 at most); what remains must be at most 4,096 zero bytes.
+// ID3v1 tags ("TAG" and 125 bytes) from the back, and zero bytes from
+// either end (a pad byte before a tag, padding to a sector after the
+// last), in any order, until nothing is left: 16 tags and 4,096 zero bytes
+// at most.
 bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
   // A place at or past the end (the padding of a last chunk cut short).
   if (at >= file_size) return true;
   ULONGLONG lo = at;
   ULONGLONG hi = file_size;
+  ULONGLONG zeros = 0;
+  int tags = 0;
   BYTE b[kApeFooterBytes];
-  for (int tags = 0; lo < hi; ++tags) {
-    if (tags == kMostTags) return false;
+  std::vector<BYTE> run;
+  while (lo < hi) {
+    if (tags > kMostTags) return false;
     const ULONGLONG left = hi - lo;
     if (left >= kApeFooterBytes && ReadBytesAt(file, hi - kApeFooterBytes, b, kApeFooterBytes) &&
         std::memcmp(b, "APETAGEX", 8) == 0) {
@@ -534,12 +539,14 @@ bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
       const ULONGLONG tag = bytes + (riffbytes::Get32(b + 20) & 0x80000000u ? kApeFooterBytes : 0);
       if (bytes >= kApeFooterBytes && tag <= left) {
         hi -= tag;
+        ++tags;
         continue;
       }
     }
     if (left >= kId3v1Bytes && ReadBytesAt(file, hi - kId3v1Bytes, b, 3) &&
         std::memcmp(b, "TAG", 3) == 0) {
       hi -= kId3v1Bytes;
+      ++tags;
       continue;
     }
     if (left >= kId3v2HeaderBytes && ReadBytesAt(file, lo, b, kId3v2HeaderBytes) &&
@@ -550,16 +557,40 @@ bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
                             (b[5] & 0x10 ? kId3v2HeaderBytes : 0);
       if (tag <= left) {
         lo += tag;
+        ++tags;
         continue;
       }
     }
-    break;
+    // Zero bytes at the back, else at the front, as far as the padding
+    // allowed reaches. A tag may end in zero bytes of its own (an APEv2
+    // footer's reserved bytes, an ID3v1 tag's last fields): the padding
+    // then starts where the first tag ending in that run ends.
+    const ULONGLONG most = std::min(left, kMostPadding - zeros + 1);
+    run.resize(static_cast<size_t>(most));
+    ULONGLONG found = 0;
+    if (ReadBytesAt(file, hi - most, run.data(), static_cast<DWORD>(most))) {
+      while (found < most && run[static_cast<size_t>(most - 1 - found)] == 0) ++found;
+      for (ULONGLONG end = hi - found; end < hi && end - (hi - found) <= kId3v1Bytes; ++end) {
+        const bool ape = end - lo >= kApeFooterBytes &&
+                         ReadBytesAt(file, end - kApeFooterBytes, b, 8) &&
+                         std::memcmp(b, "APETAGEX", 8) == 0;
+        const bool id3v1 = end - lo >= kId3v1Bytes && ReadBytesAt(file, end - kId3v1Bytes, b, 3) &&
+                           std::memcmp(b, "TAG", 3) == 0;
+        if (ape || id3v1) {
+          found = hi - end;
+          break;
+        }
+      }
+      hi -= found;
+    }
+    if (!found && ReadBytesAt(file, lo, run.data(), static_cast<DWORD>(most))) {
+      while (found < most && run[static_cast<size_t>(found)] == 0) ++found;
+      lo += found;
+    }
+    zeros += found;
+    if (!found || zeros > kMostPadding) return false;
   }
-  if (hi - lo > kMostPadding) return false;
-  std::vector<BYTE> bytes(static_cast<size_t>(hi - lo));
-  if (!bytes.empty() && !ReadBytesAt(file, lo, bytes.data(), static_cast<DWORD>(bytes.size())))
-    return false;
-  return std::all_of(bytes.begin(), bytes.end(), [](BYTE c) { return c == 0; });
+  return tags <= kMostTags;
 }
 
 // Real files hold few chunks after their audio: more that read as whole
@@ -707,10 +738,11 @@ struct DataExtent {
 // size of 0, one past the end of the file, or one followed by anything
 // else: more audio, when the header was last written part-way through a
 // recording) the data is the rest of the file in whole frames (blocks) and
-// the form ends with it; but where the form's stated end lies at or after
-// the start and what follows it lies outside the form, the data ends
-// there, or where whole chunks that end there start (tags after the audio
-// stay tags). A start that the file's own chunks do not lead to
+// the form ends with it; but where whole chunks end exactly where the form
+// says, the data ends where they start (tags after the audio stay tags),
+// whatever follows the form, and where the form's stated end lies at or
+// after the start and what follows it lies outside the form, the data
+// ends there. A start that the file's own chunks do not lead to
 // (`own_start` false) is no audio when a format or data chunk lies among
 // the chunks after it, nor is any start that a run of chunks holding one
 // ends: RIFF_E_BAD_SIZE (the "data" of a cue point, say).
@@ -732,7 +764,9 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
   if (said >= start && said < file_size &&
       ClosesFile(file, wave64, said, said, file_size, said, &form_end, &own))
     bound = said;
-  if (said > start && said <= file_size && bound == said) {
+  // Whole chunks that end exactly where the form says (tags after the
+  // audio) end the data, whatever follows the form.
+  if (said > start && said <= file_size) {
     const ChunkRun run = RunBefore(file, wave64, start, said);
     const ULONGLONG data = (run.first - start) - (run.first - start) % align;
     if (run.first < said && start + PaddedBody(wave64, data) == run.first) {

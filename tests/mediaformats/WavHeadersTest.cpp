@@ -694,6 +694,8 @@ TEST(WavRepair, DataSizesThatFitStay) {
         .U32(1).U32(flags).U32(0).U32(0).s;
   };
   const std::string ape = ape_end(0xA0000000u) + ape_items + ape_end(0x80000000u);
+  // Odd 8-bit mono whose form ends with its data, before the pad byte.
+  const std::string odd_bare = SoundWav(mono8, "", audio.substr(0, 999));
   // A header last written part-way, followed by audio whose bytes read as
   // thousands of empty chunks.
   std::string chunky_audio = audio.substr(0, 1000);
@@ -712,6 +714,8 @@ TEST(WavRepair, DataSizesThatFitStay) {
   const Case cases[] = {
       {"LIST after the data", false, tagged, tagged},
       {"LIST after the data, form size 0", false, unsized, tagged},
+      {"LIST after the data, data size 0, junk after the form", false,
+       Claiming(tagged, false, 44, 0) + "junk", tagged + "junk"},
       {"odd 8-bit mono with its pad byte", false, odd, odd},
       {"odd 8-bit mono, no pad byte", false, odd.substr(0, odd.size() - 1),
        odd.substr(0, odd.size() - 1)},
@@ -727,6 +731,13 @@ TEST(WavRepair, DataSizesThatFitStay) {
       {"APEv2 and ID3v1 tags after the form", false, plain + ape + id3v1, plain + ape + id3v1},
       {"ID3v2 and zero padding after the form", false, plain + id3v2 + std::string(500, '\0'),
        plain + id3v2 + std::string(500, '\0')},
+      {"ID3v1 and zero padding after the form", false, plain + id3v1 + std::string(100, '\0'),
+       plain + id3v1 + std::string(100, '\0')},
+      {"APEv2 and zero padding after the form", false, plain + ape + std::string(300, '\0'),
+       plain + ape + std::string(300, '\0')},
+      {"odd data, size 0, its pad byte and an ID3v2 tag after the form", false,
+       Claiming(odd_bare + std::string(1, '\0') + id3v2, false, 44, 0),
+       odd_bare + std::string(1, '\0') + id3v2},
       {"no audio, an ID3v1 tag after the form", false, SoundWav(fmt16, "", "") + id3v1,
        SoundWav(fmt16, "", "") + id3v1},
       {"stated part-way, audio that reads as thousands of chunks", false,
