@@ -937,6 +937,29 @@ bool IsWave64DataId(HANDLE file, ULONGLONG start) {
 // or compressed audio. A file whose audio is not found, of the other
 // layout, or that would need a header in a format its audio is not in, is
 // refused and stays as it was.
+// The bytes a repair may overwrite, all before the audio, kept so that a
+// write that fails part-way (a full or failing disk) can put them back and
+// leave the file as it was. Up to 16 MiB of chunks before the audio are
+// kept; beyond that a failure leaves what was written.
+class HeaderUndo {
+ public:
+  HeaderUndo(HANDLE file, ULONGLONG bytes) : file_(file) {
+    if (bytes > (ULONGLONG{16} << 20)) return;
+    saved_.resize(static_cast<size_t>(bytes));
+    if (!ReadBytesAt(file, 0, saved_.data(), static_cast<DWORD>(bytes))) saved_.clear();
+  }
+  // Puts the kept bytes back (as far as the disk lets it); returns `hr`.
+  HRESULT Undo(HRESULT hr) {
+    if (FAILED(hr) && !saved_.empty() && rifffile::SeekTo(file_, 0))
+      rifffile::WriteExact(file_, saved_.data(), static_cast<DWORD>(saved_.size()));
+    return hr;
+  }
+
+ private:
+  HANDLE file_;
+  std::vector<BYTE> saved_;
+};
+
 HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULONGLONG limit,
                      ULONGLONG file_size) {
   WAVEFORMATEX wfx;
@@ -965,9 +988,11 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
       return S_OK;
     FactCount fact;
     hr = FitFact(file, wave64, own, kept, extent.data, &fact);
-    if (SUCCEEDED(hr)) hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
+    if (FAILED(hr)) return hr;
+    HeaderUndo undo(file, own.audio);
+    hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
     if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);
-    return hr;
+    return undo.Undo(hr);
   }
   // A form of the other layout whose own chunks lead to its data (a WAV
   // file handed to the Wave64 repair, or the reverse) is no file of this
@@ -1028,8 +1053,9 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   hr = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign, own.audio == start,
                &extent);
   if (FAILED(hr)) return hr;
+  HeaderUndo undo(file, start);
   if (walked && search.body)
-    return RewriteFoundHeader(file, wave64, &wfx, search.body, start, extent);
+    return undo.Undo(RewriteFoundHeader(file, wave64, &wfx, search.body, start, extent));
   // A data chunk found where a 16-byte format's header puts it gets that
   // header; any other start below the smallest header is refused, the file
   // as it was.
@@ -1049,7 +1075,7 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // Chunks kept after the data stay in the form.
   if (SUCCEEDED(hr) && extent.form_end != start + extent.data)
     hr = WriteFormHeader(file, wave64, extent.form_end);
-  return hr;
+  return undo.Undo(hr);
 }
 
 }  // namespace

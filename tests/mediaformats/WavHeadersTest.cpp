@@ -455,6 +455,19 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
       }
     }
   }
+  // A disk that fails part-way (writes past 20 bytes fail: the form's
+  // size is written, the data size is not) leaves the file as it was.
+  for (const std::string& file : {SizesZeroed(extensible, false, extensible.size() - audio.size()),
+                                  trashed}) {
+    TempFile f(file);
+    HRESULT hr;
+    {
+      wutest::FileSizeLimit limit(20);
+      hr = rifftest::RepairHeader(f.h(), false, 4096);
+    }
+    EXPECT_EQ(hr, RIFF_E_WRITE);
+    EXPECT_TRUE(f.Contents() == file);
+  }
   // Audio that no header fits before (a data chunk at 40 behind a format
   // of unknown size) is refused with the file as it was.
   std::string odd = SoundWav(fmt16 + std::string(4, '\0'), "", audio);
