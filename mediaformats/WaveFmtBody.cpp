@@ -115,12 +115,22 @@ bool IsConsistentFormat(const BYTE* body, DWORD count) {
       (count < kExtensibleBytes || f.Samples.wValidBitsPerSample > bits))
     return false;
   const WORD tag = PlainTag(f);
+  const bool extensible = f.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE;
   bool fits = false;
-  if (tag == WAVE_FORMAT_PCM) fits = bits == 8 || bits == 16 || bits == 24 || bits == 32;
-  else if (tag == WAVE_FORMAT_IEEE_FLOAT) fits = bits == 32 || bits == 64;
-  else if (tag == kTagALaw || tag == kTagMuLaw) fits = bits == 8;
+  WORD bytes = bits / 8;  // of a sample
+  if (tag == WAVE_FORMAT_PCM && !extensible) {
+    // PCM of 1 to 32 bits in the fewest whole bytes (20 bits in 3).
+    fits = bits >= 1 && bits <= 32;
+    bytes = static_cast<WORD>((bits + 7) / 8);
+  } else if (tag == WAVE_FORMAT_PCM) {
+    fits = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  } else if (tag == WAVE_FORMAT_IEEE_FLOAT) {
+    fits = bits == 32 || bits == 64;
+  } else if (tag == kTagALaw || tag == kTagMuLaw) {
+    fits = bits == 8;
+  }
   const WAVEFORMATEX& w = f.Format;
-  return fits && w.nChannels >= 1 && w.nBlockAlign == w.nChannels * (bits / 8) &&
+  return fits && w.nChannels >= 1 && w.nBlockAlign == w.nChannels * bytes &&
          w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate;
 }
 

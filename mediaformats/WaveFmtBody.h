@@ -29,9 +29,10 @@ void DecodeBody(const BYTE* body, DWORD count, WAVEFORMATEXTENSIBLE* out);
 // plain samples: a format's size (16, or 18 + cbSize); tag PCM, float,
 // A-law or mu-law, or extensible with a sub-format of one of these (its
 // bits and block align then count as for that tag); at least
-// one channel; bits its tag takes (PCM 8 to 32 in whole bytes, float 32 or
-// 64, the companded tags 8; extensible: valid bits no more than these);
-// a block align of channels x bytes per sample; and a rate a recorder
+// one channel; bits its tag takes (PCM 1 to 32, in the fewest whole bytes
+// that hold them, extensible PCM 8 to 32 in whole bytes, float 32 or 64,
+// the companded tags 8; extensible: valid bits no more than these); a
+// block align of channels x bytes per sample; and a rate a recorder
 // writes, 2,000 to 768,000.
 bool IsConsistentFormat(const BYTE* body, DWORD count);
 
