@@ -626,7 +626,10 @@ bool ClosesFile(HANDLE file, bool wave64, ULONGLONG end, ULONGLONG padded, ULONG
     at_said = at_said || here;
     const bool claimed = !at_said && said > padded && said <= file_size;
     if (!claimed) {
-      for (ULONGLONG at : {padded, end}) {
+      // A WAV form holds a last chunk's pad byte; a Wave64 form whose size
+      // is lost ends with its last chunk as the file has it.
+      const ULONGLONG places[] = {wave64 ? end : padded, wave64 ? padded : end};
+      for (ULONGLONG at : places) {
         if (IsTrailer(file, at, file_size)) {
           *form_end = at_said ? said : std::min(at, file_size);
           return true;

@@ -116,8 +116,12 @@ TEST_F(WuarcToolTest, BadInputGivesClearErrors) {
   ToolRun help = Wuarc("--help");
   EXPECT_EQ(0, help.status);
   EXPECT_NE(std::string::npos, help.output.find("wuarc unpackage PACKAGE FOLDER"));
-  // Output that cannot be written (a full disk) fails the command.
+  // Output that cannot be written (a full disk) fails the command; one
+  // that writes nothing there (no progress on a device that is no
+  // terminal) does not.
   EXPECT_EQ(1, Wuarc("--help >/dev/full").status);
+  PutFile(P("in.txt"), "in");
+  EXPECT_EQ(0, Wuarc("create " + P("y.um") + " " + P("in.txt") + " >/dev/full").status);
 }
 
 // Entries are named by the paths as given, for create and add alike, so

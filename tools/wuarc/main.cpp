@@ -4,6 +4,7 @@
 // the command line, prints listings, progress and errors, and answers the
 // archive's questions.
 #include <signal.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -116,13 +117,9 @@ class ToolArchive : public CArchive2 {
 std::u16string W(const std::string& s) { return platform::ToUtf16(s); }
 std::string N(const WCHAR* s) { return platform::ToUtf8(s); }
 
-bool IsTerminal(int fd) {
-  HANDLE h = platform::FileHandleFromDescriptor(fd, fd == 0 ? GENERIC_READ : GENERIC_WRITE, false);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool terminal = GetFileType(h) == FILE_TYPE_CHAR;
-  CloseHandle(h);
-  return terminal;
-}
+// A terminal, not any character device (/dev/null, /dev/full): progress is
+// drawn and questions asked only where someone sees them.
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 // The text of an archive error code.
 const char* ErrorText(HRESULT code) {
@@ -284,7 +281,8 @@ bool Usage(const std::string& message) {
 // cut.
 bool CommentFits(const std::string& text) {
   if (W(text).size() < static_cast<size_t>(kUmCommentUnits)) return true;
-  return Usage("a comment holds at most " + std::to_string(kUmCommentUnits - 1) + " characters");
+  return Usage("a comment holds at most " + std::to_string(kUmCommentUnits - 1) +
+               " characters (two for each beyond U+FFFF)");
 }
 
 bool ParseOptions(int argc, char** argv, Options* o) {
