@@ -1161,17 +1161,26 @@ TEST_F(WuarcToolTest, APackagesOwnNamesAndADamagedVolumeCount) {
   for (int i = 0; i < 4; ++i) bytes[end + 4 + i] = static_cast<char>(count >> (8 * i));
   PutFile(P("c.ach"), bytes);
   MakeDir("o");
-  pid_t pid = StartWuarc(dir, {"package", "o/p.run", "--stub", "stub.bin", "c.ach"});
-  ASSERT_GT(pid, 0);
+  // The peak memory of a run, as the system counts it for the child (the
+  // test program's own pages before the tool starts included), and how it
+  // ended.
+  auto peak = [&](const std::vector<std::string>& arguments, int* status) {
+    pid_t pid = StartWuarc(dir, arguments);
+    struct rusage used {};
+    *status = -1;
+    if (pid <= 0) return 0L;
+    for (int i = 0; i < 3000 && wait4(pid, status, WNOHANG, &used) == 0; ++i) usleep(10000);
+    if (kill(pid, 0) == 0) {
+      kill(pid, SIGKILL);
+      wait4(pid, status, 0, &used);
+    }
+    return used.ru_maxrss;
+  };
   int status = -1;
-  struct rusage used {};
-  for (int i = 0; i < 3000 && wait4(pid, &status, WNOHANG, &used) == 0; ++i) usleep(10000);
-  if (kill(pid, 0) == 0) {
-    kill(pid, SIGKILL);
-    wait4(pid, &status, 0, &used);
-  }
+  const long base = peak({"--help"}, &status);
+  const long used = peak({"package", "o/p.run", "--stub", "stub.bin", "c.ach"}, &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_LT(used.ru_maxrss, 300L * 1024) << "KiB at the peak";
+  EXPECT_LT(used - base, 256L * 1024) << "KiB at the peak, above its help's " << base;
   EXPECT_EQ("", Names(P("o")));
 }
 
