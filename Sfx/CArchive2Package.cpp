@@ -541,6 +541,8 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
                                       LPCWSTR operation, std::vector<std::u16string>* targets) {
   targets->clear();
   std::unordered_set<std::u16string> own{m_replacePath, m_workPath};
+  // A package's source volume files and their sizes.
+  std::vector<std::pair<std::u16string, ULONGLONG>> sources;
   for (DWORD n = 2; n <= count; ++n) {
     WCHAR volume[kArchivePathUnits], source[kArchivePathUnits];
     std::u16string target;
@@ -549,6 +551,7 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
     ULONGLONG size = 0;
     if (package && (!VolumePath(n, source, kArchivePathUnits) || !ArcPathSize(source, &size)))
       return Fail(WUARC_ERR_VOLUME_MISSING, operation, source, WU_E_FILE_EXISTS);
+    if (package) sources.emplace_back(source, size);
     if (m_stop && m_stop->load()) return WUARC_ANSWER_CANCEL;
     if (!ArcVolumeName(volume, kArchivePathUnits, path, stored, n))
       return Fail(WUARC_ERR_CREATE, operation, path, WU_E_CREATE_FILE);
@@ -559,13 +562,12 @@ HRESULT CArchive2::CheckVolumeTargets(LPCWSTR path, LPCWSTR stored, DWORD count,
   // The files of this split or package itself are not read for claims.
   VolumeClaims claims(own, m_stop);
   for (DWORD n = 2; n <= count; ++n) {
-    WCHAR volume[kArchivePathUnits], source[kArchivePathUnits];
+    WCHAR volume[kArchivePathUnits];
     ArcVolumeName(volume, kArchivePathUnits, path, stored, n);
     std::u16string& target = (*targets)[n - 2];
-    ULONGLONG size = 0;
-    if (package && (!VolumePath(n, source, kArchivePathUnits) || !ArcPathSize(source, &size)))
-      return Fail(WUARC_ERR_VOLUME_MISSING, operation, source, WU_E_FILE_EXISTS);
-    if (package && size == 0) return Fail(WUARC_ERR_COPY, operation, source, WU_E_BAD_DATA);
+    LPCWSTR source = package ? sources[n - 2].first.c_str() : nullptr;
+    if (package && sources[n - 2].second == 0)
+      return Fail(WUARC_ERR_COPY, operation, source, WU_E_BAD_DATA);
     DWORD a = GetFileAttributesW(target.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
       if (!ArcCanCreate(target.c_str()))

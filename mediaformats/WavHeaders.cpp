@@ -374,6 +374,18 @@ ULONGLONG PaddedBody(bool wave64, ULONGLONG body) {
   return wave64 ? riffbytes::Pad8(body) : riffbytes::PadEven(body);
 }
 
+// Whether the chunk header `bytes` is plausible (see ChunkHead), with the
+// body it states in *body (0 for an implausible Wave64 size).
+bool IsPlausibleHead(const BYTE* bytes, bool wave64, ULONGLONG* body) {
+  if (wave64) {
+    const ULONGLONG stored = riffbytes::Get64(bytes + riffbytes::kGuidBytes);
+    *body = stored >= kRiff64HeaderBytes ? stored - kRiff64HeaderBytes : 0;
+    return stored >= kRiff64HeaderBytes;
+  }
+  *body = riffbytes::Get32(bytes + 4);
+  return std::all_of(bytes, bytes + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
+}
+
 bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
   BYTE bytes[kRiff64HeaderBytes];
   if (!rifffile::SeekTo(file, at) ||
@@ -381,20 +393,16 @@ bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
     return false;
   if (wave64) {
     GUID id = riffbytes::GetGuid(bytes);
-    ULONGLONG stored = riffbytes::Get64(bytes + riffbytes::kGuidBytes);
     head->format = id == kRiff64GuidFmt;
     head->fact = id == kW64GuidFact;
     head->data = id == kW64GuidData;
-    head->plausible = stored >= kRiff64HeaderBytes;
-    head->body = head->plausible ? stored - kRiff64HeaderBytes : 0;
   } else {
     FOURCC id = riffbytes::Get32(bytes);
     head->format = id == RiffId("fmt ");
     head->fact = id == RiffId("fact");
     head->data = id == RiffId("data");
-    head->plausible = std::all_of(bytes, bytes + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
-    head->body = riffbytes::Get32(bytes + 4);
   }
+  head->plausible = IsPlausibleHead(bytes, wave64, &head->body);
   return true;
 }
 
@@ -512,6 +520,28 @@ bool ReadBytesAt(HANDLE file, ULONGLONG at, BYTE* out, DWORD count) {
   return rifffile::SeekTo(file, at) && SUCCEEDED(rifffile::ReadExact(file, out, count));
 }
 
+// The bytes of an APEv2 tag that ends at `end` and starts at `lo` or
+// after it (a 32-byte footer "APETAGEX" stating the bytes of the items and
+// the footer, a 32-byte header before them when its flags say so); 0 when
+// none ends there.
+ULONGLONG ApeTagEndingAt(HANDLE file, ULONGLONG lo, ULONGLONG end) {
+  BYTE b[kApeFooterBytes];
+  if (end - lo < kApeFooterBytes || !ReadBytesAt(file, end - kApeFooterBytes, b, kApeFooterBytes) ||
+      std::memcmp(b, "APETAGEX", 8) != 0)
+    return 0;
+  const ULONGLONG bytes = riffbytes::Get32(b + 12);
+  const ULONGLONG tag = bytes + (riffbytes::Get32(b + 20) & 0x80000000u ? kApeFooterBytes : 0);
+  return bytes >= kApeFooterBytes && tag <= end - lo ? tag : 0;
+}
+
+// Whether an ID3v1 tag ("TAG" and 125 bytes) ends at `end` and starts at
+// `lo` or after it.
+bool Id3v1EndsAt(HANDLE file, ULONGLONG lo, ULONGLONG end) {
+  BYTE b[3];
+  return end - lo >= kId3v1Bytes && ReadBytesAt(file, end - kId3v1Bytes, b, 3) &&
+         std::memcmp(b, "TAG", 3) == 0;
+}
+
 // Whether the bytes from `at` to the end of the file are none, or tags and
 // zero padding: ID3v2 tags are taken from the front ("ID3", version, flags,
 // a size in four 7-bit bytes, a 10-byte footer when the flags say so),
@@ -533,18 +563,12 @@ bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
   while (lo < hi) {
     if (tags > kMostTags) return false;
     const ULONGLONG left = hi - lo;
-    if (left >= kApeFooterBytes && ReadBytesAt(file, hi - kApeFooterBytes, b, kApeFooterBytes) &&
-        std::memcmp(b, "APETAGEX", 8) == 0) {
-      const ULONGLONG bytes = riffbytes::Get32(b + 12);
-      const ULONGLONG tag = bytes + (riffbytes::Get32(b + 20) & 0x80000000u ? kApeFooterBytes : 0);
-      if (bytes >= kApeFooterBytes && tag <= left) {
-        hi -= tag;
-        ++tags;
-        continue;
-      }
+    if (const ULONGLONG tag = ApeTagEndingAt(file, lo, hi)) {
+      hi -= tag;
+      ++tags;
+      continue;
     }
-    if (left >= kId3v1Bytes && ReadBytesAt(file, hi - kId3v1Bytes, b, 3) &&
-        std::memcmp(b, "TAG", 3) == 0) {
+    if (Id3v1EndsAt(file, lo, hi)) {
       hi -= kId3v1Bytes;
       ++tags;
       continue;
@@ -571,12 +595,7 @@ bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
     if (ReadBytesAt(file, hi - most, run.data(), static_cast<DWORD>(most))) {
       while (found < most && run[static_cast<size_t>(most - 1 - found)] == 0) ++found;
       for (ULONGLONG end = hi - found; end < hi && end - (hi - found) <= kId3v1Bytes; ++end) {
-        const bool ape = end - lo >= kApeFooterBytes &&
-                         ReadBytesAt(file, end - kApeFooterBytes, b, 8) &&
-                         std::memcmp(b, "APETAGEX", 8) == 0;
-        const bool id3v1 = end - lo >= kId3v1Bytes && ReadBytesAt(file, end - kId3v1Bytes, b, 3) &&
-                           std::memcmp(b, "TAG", 3) == 0;
-        if (ape || id3v1) {
+        if (ApeTagEndingAt(file, lo, end) || Id3v1EndsAt(file, lo, end)) {
           found = hi - end;
           break;
         }
@@ -695,16 +714,7 @@ ChunkRun RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
     for (ULONGLONG x = hi - step;; x -= step) {
       const BYTE* h = block.data() + (x - lo);
       ULONGLONG body;
-      bool plausible;
-      if (wave64) {
-        const ULONGLONG stored = riffbytes::Get64(h + riffbytes::kGuidBytes);
-        plausible = stored >= kRiff64HeaderBytes;
-        body = plausible ? stored - kRiff64HeaderBytes : 0;
-      } else {
-        plausible = std::all_of(h, h + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
-        body = riffbytes::Get32(h + 4);
-      }
-      if (plausible && body <= said - x - header) {
+      if (IsPlausibleHead(h, wave64, &body) && body <= said - x - header) {
         const auto next = leads.find(x + header + body);
         const auto padded = leads.find(x + header + PaddedBody(wave64, body));
         Lead lead{kMostChunksAfter + 2, std::memcmp(h, data_id, id_bytes) == 0 ||

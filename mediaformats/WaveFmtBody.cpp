@@ -111,11 +111,10 @@ bool IsConsistentFormat(const BYTE* body, DWORD count) {
   if (count != kPcmBytes && (count < kPlainBytes || count != kPlainBytes + f.Format.cbSize))
     return false;
   const WORD bits = f.Format.wBitsPerSample;
-  if (f.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
-      (count < kExtensibleBytes || f.Samples.wValidBitsPerSample > bits))
+  const bool extensible = f.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE;
+  if (extensible && (count < kExtensibleBytes || f.Samples.wValidBitsPerSample > bits))
     return false;
   const WORD tag = PlainTag(f);
-  const bool extensible = f.Format.wFormatTag == WAVE_FORMAT_EXTENSIBLE;
   bool fits = false;
   WORD bytes = bits / 8;  // of a sample
   if (tag == WAVE_FORMAT_PCM && !extensible) {

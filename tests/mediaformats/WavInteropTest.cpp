@@ -200,40 +200,52 @@ TEST(WavInterop, SetFileWfxKeepsTheRestAndPeersReadIt) {
   }
 }
 
+// A sound file a repair test runs: a name to tell it by, and its bytes.
+struct MadeFile {
+  std::string name;
+  std::string bytes;
+};
+
+#if WU_HAVE_SNDFILE
+// A file for libsndfile to write: its name, format and channels.
+struct SndfileKind {
+  const char* name;
+  int format;
+  int channels;
+};
+
+// Adds to `files` libsndfile's files of each kind, `frames` frames at
+// 8,000 Hz, each written in a scratch folder of its own.
+void AddSndfileFiles(std::initializer_list<SndfileKind> kinds, int frames,
+                     std::vector<MadeFile>* files) {
+  for (const SndfileKind& kind : kinds) {
+    const std::string path = wutest::MakeTempDir("wavinterop") + "/" + kind.name;
+    ASSERT_TRUE(SndfileMake(path, kind.format, kind.channels, 8000, frames)) << kind.name;
+    files->push_back({kind.name, wutest::ReadBytes(path)});
+  }
+}
+#endif
+
 // Files of sox (the fixtures) and of libsndfile, sound and as a recording
 // that stopped before its sizes were written, come out of the header
 // repair as they were made: 6 channels, float, mu-law and extensible
 // formats included.
 TEST(WavInterop, RepairKeepsPeerAudio) {
-  struct Made {
-    std::string name;
-    std::string bytes;
-  };
-  std::vector<Made> files;
+  std::vector<MadeFile> files;
   for (const char* name : {"stereo16.wav", "stereo16.w64", "surround24.wav", "surround24.w64"})
     files.push_back({name, Fixture(name)});
 #if WU_HAVE_SNDFILE
   // libsndfile's own files of 2,048 frames (8 KB of 16-bit stereo, past the
   // 4,096-byte limit).
-  const struct {
-    const char* name;
-    int format;
-    int channels;
-  } made[] = {
-      {"sf.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
-      {"sf.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2},
-      {"sf-float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2},
-      {"sf-ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1},
-      {"sf-xulaw.wav", SF_FORMAT_WAVEX | SF_FORMAT_ULAW, 1},
-      {"sf-xalaw.wav", SF_FORMAT_WAVEX | SF_FORMAT_ALAW, 2},
-  };
-  for (const auto& m : made) {
-    std::string path = wutest::MakeTempDir("wavinterop") + "/" + m.name;
-    ASSERT_TRUE(SndfileMake(path, m.format, m.channels, 8000, 2048)) << m.name;
-    files.push_back({path, wutest::ReadBytes(path)});
-  }
+  ASSERT_NO_FATAL_FAILURE(AddSndfileFiles({{"sf.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
+                                           {"sf.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2},
+                                           {"sf-float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2},
+                                           {"sf-ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1},
+                                           {"sf-xulaw.wav", SF_FORMAT_WAVEX | SF_FORMAT_ULAW, 1},
+                                           {"sf-xalaw.wav", SF_FORMAT_WAVEX | SF_FORMAT_ALAW, 2}},
+                                          2048, &files));
 #endif
-  for (const Made& made : files) {
+  for (const MadeFile& made : files) {
     const bool w64 = made.bytes.compare(0, 4, "riff") == 0;
     TempFile probe(made.bytes, GENERIC_READ);
     DWORD frames32 = 0, offset32 = 0;
@@ -398,11 +410,7 @@ std::string Id3v1() {
 // file whose format chunk lost its id is refused as it was: the repair
 // writes no format its audio is not in.
 TEST(WavInterop, RepairKeepsCompressedFormats) {
-  struct Made {
-    std::string name;
-    std::string bytes;
-  };
-  std::vector<Made> files;
+  std::vector<MadeFile> files;
   const std::string sox = FindTool("sox");
   if (!sox.empty()) {
     for (const auto& [name, encoding] : {std::pair{"ima.wav", "ima-adpcm"}, {"ms.wav", "ms-adpcm"},
@@ -413,24 +421,14 @@ TEST(WavInterop, RepairKeepsCompressedFormats) {
     }
   }
 #if WU_HAVE_SNDFILE
-  const struct {
-    const char* name;
-    int format;
-    int channels;
-  } made[] = {
-      {"sf-ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2},
-      {"sf-ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2},
-      {"sf-gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1},
-      {"sf-ima.w64", SF_FORMAT_W64 | SF_FORMAT_IMA_ADPCM, 1},
-  };
-  for (const auto& m : made) {
-    std::string path = wutest::MakeTempDir("wavinterop") + "/" + m.name;
-    ASSERT_TRUE(SndfileMake(path, m.format, m.channels, 8000, 3000)) << m.name;
-    files.push_back({m.name, wutest::ReadBytes(path)});
-  }
+  ASSERT_NO_FATAL_FAILURE(AddSndfileFiles({{"sf-ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2},
+                                           {"sf-ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2},
+                                           {"sf-gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1},
+                                           {"sf-ima.w64", SF_FORMAT_W64 | SF_FORMAT_IMA_ADPCM, 1}},
+                                          3000, &files));
 #endif
   if (files.empty()) GTEST_SKIP() << "neither libsndfile nor sox is at hand";
-  for (const Made& made : files) {
+  for (const MadeFile& made : files) {
     SCOPED_TRACE(made.name);
     const std::string& sound = made.bytes;
     const bool w64 = sound.compare(0, 4, "riff") == 0;

@@ -4,12 +4,12 @@
 // the command line, prints listings, progress and errors, and answers the
 // archive's questions.
 #include <signal.h>
-#include <unistd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -774,8 +774,6 @@ int CmdComment(const Options& o) {
   return Result(hr, progress, "comment");
 }
 
-}  // namespace
-
 // The status to end with: a command whose output could not be written
 // (a full disk, a closed pipe) failed, whatever it did.
 int Written(int status) {
@@ -784,6 +782,8 @@ int Written(int status) {
   std::fprintf(stderr, "wuarc: cannot write the output: %s\n", std::strerror(error));
   return status == 0 ? kExitFailed : status;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
