@@ -1,6 +1,9 @@
 // riff_bench: deleting a small chunk from the front of a large RIFF and
 // RIFF64 file (the whole tail moves down), against cp of the same file in
-// the same folder, the floor for reading and writing those bytes.
+// the same folder, the floor for reading and writing those bytes; and the
+// header repair of a crashed WAV whose audio 100,000 empty chunks and 128
+// zero bytes follow, against the repair of a plain crashed WAV of the same
+// size (the cost of the chunks after the audio).
 //
 // The files (default 256 MB of data behind a few small chunks) are made
 // once in a temporary folder; each run deletes the first small chunk, and
@@ -23,6 +26,7 @@
 #include "bench/BestTimes.h"
 #include "mediaformats/Riff.h"
 #include "mediaformats/Riff64.h"
+#include "mediaformats/WavHeaders.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/locale.h"
@@ -161,7 +165,45 @@ void CpSameFolder(benchmark::State& state) {
         [&] { return std::system(command.c_str()) == 0; });
 }
 
+// A WAV whose recording stopped before its form size was written (0),
+// 16-bit stereo at 44,100 Hz: 4,096 bytes of audio, then `chunks` empty
+// chunks and 128 zero bytes; or, for no chunks, audio to the same size.
+std::string CrashedWav(int chunks) {
+  const uint64_t after = 8ull * 100000 + 128;
+  const uint64_t audio = chunks ? 4096 : 4096 + after;
+  std::string file = "RIFF" + Le(0, 4) + "WAVE" + "fmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
+                     Le(44100, 4) + Le(176400, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(audio, 4) +
+                     wubench::Noise(static_cast<size_t>(audio), 3);
+  for (int i = 0; i < chunks; ++i) file += "LIST" + Le(0, 4);
+  if (chunks) file += std::string(128, '\0');
+  return file;
+}
+
+// Times the repair of the file `bytes`, written anew before each run.
+void Repair(benchmark::State& state, const char* name, const std::string& bytes) {
+  Fixture& f = Shared();
+  const fs::path path = f.dir / "crashed.wav";
+  HANDLE file = INVALID_HANDLE_VALUE;
+  Timed(state, name, bytes.size(),
+        [&] {
+          if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+          std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+          file = Open(path);
+        },
+        [&] {
+          return WuFixTrashedWav(file, static_cast<const WAVEFORMATEX*>(nullptr), ~0u) == S_OK;
+        });
+  CloseHandle(file);
+}
+
+void RepairPlain(benchmark::State& state) { Repair(state, "repair_plain", CrashedWav(0)); }
+void RepairManyChunks(benchmark::State& state) {
+  Repair(state, "repair_100000_chunks", CrashedWav(100000));
+}
+
 BENCHMARK(CpSameFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(RepairPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(RepairManyChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(RiffDeleteChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Riff64DeleteChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -172,6 +214,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   wubench::PrintBestTimes("cp", "cp");
+  const auto& times = wubench::BestTimes();
+  if (times.count("repair_plain") && times.count("repair_100000_chunks") &&
+      times.at("repair_plain") > 0)
+    std::printf("  repair_100000_chunks / repair_plain = %.2f\n",
+                times.at("repair_100000_chunks") / times.at("repair_plain"));
   if (!Shared().dir.empty()) fs::remove_all(Shared().dir);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -386,11 +387,7 @@ bool IsPlausibleHead(const BYTE* bytes, bool wave64, ULONGLONG* body) {
   return std::all_of(bytes, bytes + 4, [](BYTE c) { return c >= 0x20 && c < 0x7F; });
 }
 
-bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
-  BYTE bytes[kRiff64HeaderBytes];
-  if (!rifffile::SeekTo(file, at) ||
-      FAILED(rifffile::ReadExact(file, bytes, static_cast<DWORD>(ChunkHeaderBytes(wave64)))))
-    return false;
+void DecodeChunkHead(const BYTE* bytes, bool wave64, ChunkHead* head) {
   if (wave64) {
     GUID id = riffbytes::GetGuid(bytes);
     head->format = id == kRiff64GuidFmt;
@@ -403,6 +400,14 @@ bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
     head->data = id == RiffId("data");
   }
   head->plausible = IsPlausibleHead(bytes, wave64, &head->body);
+}
+
+bool ReadChunkHead(HANDLE file, bool wave64, ULONGLONG at, ChunkHead* head) {
+  BYTE bytes[kRiff64HeaderBytes];
+  if (!rifffile::SeekTo(file, at) ||
+      FAILED(rifffile::ReadExact(file, bytes, static_cast<DWORD>(ChunkHeaderBytes(wave64)))))
+    return false;
+  DecodeChunkHead(bytes, wave64, head);
   return true;
 }
 
@@ -429,14 +434,30 @@ struct OwnChunks {
   ULONGLONG fact_bytes = 0;
   ULONGLONG audio = 0;
   ULONGLONG stated = 0;  // the bytes the data chunk claims
+  // Where the walk ran out of file without a data chunk, every chunk
+  // before it whole (what is left is less than a chunk header, the start of
+  // a data chunk's header cut off, say): none of them holds audio. 0 when
+  // the walk stopped anywhere else.
+  ULONGLONG whole_to = 0;
 };
+
+// Reads the chunk header at `at` for WalkOwnChunks; at a place where less
+// than a header is left, notes it in own->whole_to instead.
+bool ReadChunkHeadIfWhole(HANDLE file, bool wave64, ULONGLONG at, ULONGLONG file_size,
+                          ChunkHead* head, OwnChunks* own) {
+  if (file_size - at < ChunkHeaderBytes(wave64)) {
+    own->whole_to = at;
+    return false;
+  }
+  return ReadChunkHead(file, wave64, at, head);
+}
 
 OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
   OwnChunks own;
   const ULONGLONG header = ChunkHeaderBytes(wave64);
   ChunkHead head;
   for (ULONGLONG at = wave64 ? kRiff64DataStart : kRiffDataStart;
-       at <= file_size && file_size - at >= header && ReadChunkHead(file, wave64, at, &head);) {
+       at <= file_size && ReadChunkHeadIfWhole(file, wave64, at, file_size, &head, &own);) {
     const ULONGLONG body_at = at + header;
     if (head.data) {
       own.audio = body_at;
@@ -470,10 +491,11 @@ struct KeptFormat {
   DWORD per_block = 0;  // another tag's samples per block, where it says
 };
 
-KeptFormat KeptFormatOf(const BYTE* body, DWORD count) {
+// `sized`: the chunk states `count` as its size (see IsWholeOtherFormat).
+KeptFormat KeptFormatOf(const BYTE* body, DWORD count, bool sized) {
   KeptFormat kept;
   kept.plain = wavefmt::IsConsistentFormat(body, count);
-  if (!kept.plain && !wavefmt::IsWholeOtherFormat(body, count)) return kept;
+  if (!kept.plain && !wavefmt::IsWholeOtherFormat(body, count, sized)) return kept;
   WAVEFORMATEXTENSIBLE f;
   wavefmt::DecodeBody(body, count, &f);
   kept.align = f.Format.nBlockAlign;
@@ -487,14 +509,14 @@ KeptFormat KeptFormatOf(const BYTE* body, DWORD count) {
 }
 
 // The format whose body of `bytes` bytes lies at `at`, as the repair
-// takes it.
-KeptFormat KeptFormatAt(HANDLE file, ULONGLONG at, ULONGLONG bytes) {
+// takes it; `sized` as for KeptFormatOf.
+KeptFormat KeptFormatAt(HANDLE file, ULONGLONG at, ULONGLONG bytes, bool sized) {
   if (bytes > kWavMaxFmtBytes) return {};
   std::vector<BYTE> body(std::max<ULONGLONG>(bytes, 1));
   DWORD count = static_cast<DWORD>(bytes);
   if (!rifffile::SeekTo(file, at) || FAILED(rifffile::ReadExact(file, body.data(), count)))
     return {};
-  return KeptFormatOf(body.data(), count);
+  return KeptFormatOf(body.data(), count, sized);
 }
 
 // Where the form ends by the size its header states.
@@ -520,108 +542,202 @@ bool ReadBytesAt(HANDLE file, ULONGLONG at, BYTE* out, DWORD count) {
   return rifffile::SeekTo(file, at) && SUCCEEDED(rifffile::ReadExact(file, out, count));
 }
 
-// The bytes of an APEv2 tag that ends at `end` and starts at `lo` or
-// after it (a 32-byte footer "APETAGEX" stating the bytes of the items and
-// the footer, a 32-byte header before them when its flags say so); 0 when
-// none ends there.
-ULONGLONG ApeTagEndingAt(HANDLE file, ULONGLONG lo, ULONGLONG end) {
-  BYTE b[kApeFooterBytes];
-  if (end - lo < kApeFooterBytes || !ReadBytesAt(file, end - kApeFooterBytes, b, kApeFooterBytes) ||
-      std::memcmp(b, "APETAGEX", 8) != 0)
-    return 0;
-  const ULONGLONG bytes = riffbytes::Get32(b + 12);
-  const ULONGLONG tag = bytes + (riffbytes::Get32(b + 20) & 0x80000000u ? kApeFooterBytes : 0);
-  return bytes >= kApeFooterBytes && tag <= end - lo ? tag : 0;
-}
-
-// Whether an ID3v1 tag ("TAG" and 125 bytes) ends at `end` and starts at
-// `lo` or after it.
-bool Id3v1EndsAt(HANDLE file, ULONGLONG lo, ULONGLONG end) {
-  BYTE b[3];
-  return end - lo >= kId3v1Bytes && ReadBytesAt(file, end - kId3v1Bytes, b, 3) &&
-         std::memcmp(b, "TAG", 3) == 0;
-}
-
-// Whether the bytes from `at` to the end of the file are none, or tags and
-// zero padding: ID3v2 tags are taken from the front ("ID3", version, flags,
-// a size in four 7-bit bytes, a 10-byte footer when the flags say so),
-// APEv2 tags (a 32-byte footer "APETAGEX" stating the bytes of the items
-// and the footer, a 32-byte header before them when its flags say so) and
-// ID3v1 tags ("TAG" and 125 bytes) from the back, and zero bytes from
+// Whether the bytes from a place to the end of the file are none, or tags
+// and zero padding: ID3v2 tags are taken from the front ("ID3", version,
+// flags, a size in four 7-bit bytes, a 10-byte footer when the flags say
+// so), APEv2 tags (a 32-byte footer "APETAGEX" stating the bytes of the
+// items and the footer, a 32-byte header before them when its flags say so)
+// and ID3v1 tags ("TAG" and 125 bytes) from the back, and zero bytes from
 // either end (a pad byte before a tag, padding to a sector after the
 // last), in any order, until nothing is left: 16 tags and 4,096 zero bytes
 // at most.
-bool IsTrailer(HANDLE file, ULONGLONG at, ULONGLONG file_size) {
-  // A place at or past the end (the padding of a last chunk cut short).
-  if (at >= file_size) return true;
-  ULONGLONG lo = at;
-  ULONGLONG hi = file_size;
-  ULONGLONG zeros = 0;
-  int tags = 0;
-  BYTE b[kApeFooterBytes];
-  std::vector<BYTE> run;
-  while (lo < hi) {
-    if (tags > kMostTags) return false;
-    const ULONGLONG left = hi - lo;
-    if (const ULONGLONG tag = ApeTagEndingAt(file, lo, hi)) {
-      hi -= tag;
-      ++tags;
-      continue;
+//
+// The repair asks it at the end of every chunk after the audio: what it
+// learns from the back of the file (the tags and zero runs that end at a
+// place) does not depend on the place asked from, and is read once and
+// kept, so that the whole check costs the same whatever the number of
+// chunks.
+class TrailerCheck {
+ public:
+  TrailerCheck(HANDLE file, ULONGLONG file_size) : file_(file), size_(file_size) {}
+
+  // Reads `count` bytes at `at`, within the file, through a window of it
+  // kept in memory: the walk after the audio reads small chunk headers one
+  // after the other.
+  bool Read(ULONGLONG at, BYTE* out, DWORD count) {
+    if (at < window_at_ || at - window_at_ > window_.size() ||
+        count > window_.size() - (at - window_at_)) {
+      if (at > size_ || count > size_ - at) return false;
+      const ULONGLONG fill = std::min<ULONGLONG>(std::max(kWindowBytes, count), size_ - at);
+      window_.resize(static_cast<size_t>(fill));
+      if (!ReadBytesAt(file_, at, window_.data(), static_cast<DWORD>(window_.size()))) {
+        window_.clear();
+        return false;
+      }
+      window_at_ = at;
     }
-    if (Id3v1EndsAt(file, lo, hi)) {
-      hi -= kId3v1Bytes;
-      ++tags;
-      continue;
-    }
-    if (left >= kId3v2HeaderBytes && ReadBytesAt(file, lo, b, kId3v2HeaderBytes) &&
-        std::memcmp(b, "ID3", 3) == 0 && b[3] != 0xFF && b[4] != 0xFF &&
-        (b[6] | b[7] | b[8] | b[9]) < 0x80) {
-      const ULONGLONG tag = kId3v2HeaderBytes +
-                            (ULONGLONG{b[6]} << 21 | ULONGLONG{b[7]} << 14 | b[8] << 7 | b[9]) +
-                            (b[5] & 0x10 ? kId3v2HeaderBytes : 0);
-      if (tag <= left) {
-        lo += tag;
+    std::memcpy(out, window_.data() + (at - window_at_), count);
+    return true;
+  }
+
+  bool At(ULONGLONG at) {
+    // A place at or past the end (the padding of a last chunk cut short).
+    if (at >= size_) return true;
+    // The end of a chunk and of its padding are one place for an even body.
+    if (at != last_at_) last_ = Find(at), last_at_ = at;
+    return last_;
+  }
+
+ private:
+  bool Find(ULONGLONG at) {
+    ULONGLONG lo = at;
+    ULONGLONG hi = size_;
+    ULONGLONG zeros = 0;
+    int tags = 0;
+    while (lo < hi) {
+      if (tags > kMostTags) return false;
+      const ULONGLONG left = hi - lo;
+      if (const ULONGLONG tag = ApeTag(hi); tag && tag <= left) {
+        hi -= tag;
         ++tags;
         continue;
       }
-    }
-    // Zero bytes at the back, else at the front, as far as the padding
-    // allowed reaches. A tag may end in zero bytes of its own (an APEv2
-    // footer's reserved bytes, an ID3v1 tag's last fields): the padding
-    // then starts where the first tag ending in that run ends.
-    const ULONGLONG most = std::min(left, kMostPadding - zeros + 1);
-    run.resize(static_cast<size_t>(most));
-    ULONGLONG found = 0;
-    if (ReadBytesAt(file, hi - most, run.data(), static_cast<DWORD>(most))) {
-      while (found < most && run[static_cast<size_t>(most - 1 - found)] == 0) ++found;
-      for (ULONGLONG end = hi - found; end < hi && end - (hi - found) <= kId3v1Bytes; ++end) {
-        if (ApeTagEndingAt(file, lo, end) || Id3v1EndsAt(file, lo, end)) {
+      if (left >= kId3v1Bytes && Id3v1(hi)) {
+        hi -= kId3v1Bytes;
+        ++tags;
+        continue;
+      }
+      // The first bytes at the front: an ID3v2 header, or zero padding.
+      BYTE b[kFrontBytes];
+      const DWORD front = static_cast<DWORD>(std::min<ULONGLONG>(left, kFrontBytes));
+      if (!Read(lo, b, front)) return false;
+      if (front >= kId3v2HeaderBytes && std::memcmp(b, "ID3", 3) == 0 && b[3] != 0xFF &&
+          b[4] != 0xFF && (b[6] | b[7] | b[8] | b[9]) < 0x80) {
+        const ULONGLONG tag = kId3v2HeaderBytes +
+                              (ULONGLONG{b[6]} << 21 | ULONGLONG{b[7]} << 14 | b[8] << 7 | b[9]) +
+                              (b[5] & 0x10 ? kId3v2HeaderBytes : 0);
+        if (tag <= left) {
+          lo += tag;
+          ++tags;
+          continue;
+        }
+      }
+      // Zero bytes at the back, else at the front, as far as the padding
+      // allowed reaches. A tag may end in zero bytes of its own (an APEv2
+      // footer's reserved bytes, an ID3v1 tag's last fields): the padding
+      // then starts where the first tag ending in that run ends.
+      const ULONGLONG most = std::min(left, kMostPadding - zeros + 1);
+      const ZeroRun& run = ZerosBefore(hi);
+      ULONGLONG found = std::min(run.bytes, most);
+      for (const ULONGLONG end : run.tag_ends) {
+        if (end < hi - found || end - (hi - found) > kId3v1Bytes) continue;
+        const ULONGLONG ape = ApeTag(end);
+        if ((ape && ape <= end - lo) || (end - lo >= kId3v1Bytes && Id3v1(end))) {
           found = hi - end;
           break;
         }
       }
       hi -= found;
+      if (!found) {
+        while (found < std::min<ULONGLONG>(front, most) && b[found] == 0) ++found;
+        if (found == front && found < most) found += ZerosFrom(lo + found, most - found);
+        lo += found;
+      }
+      zeros += found;
+      if (!found || zeros > kMostPadding) return false;
     }
-    if (!found && ReadBytesAt(file, lo, run.data(), static_cast<DWORD>(most))) {
-      while (found < most && run[static_cast<size_t>(found)] == 0) ++found;
-      lo += found;
-    }
-    zeros += found;
-    if (!found || zeros > kMostPadding) return false;
+    return tags <= kMostTags;
   }
-  return tags <= kMostTags;
-}
 
-// Real files hold few chunks after their audio: more that read as whole
-// chunks (audio whose bytes look like small chunk headers) are no proof.
-constexpr int kMostChunksAfter = 4096;
+  // The bytes read at the front at once, and the window reads fill.
+  static constexpr DWORD kFrontBytes = 16;
+  static constexpr DWORD kWindowBytes = 1 << 16;
+
+  // The zero bytes that end at a place (4,097 at most), and the places in
+  // their first 128 bytes where an APEv2 or ID3v1 tag ends: ascending.
+  struct ZeroRun {
+    ULONGLONG bytes = 0;
+    std::vector<ULONGLONG> tag_ends;
+  };
+
+  // The bytes of the APEv2 tag whose footer ends at `end` (a 32-byte footer
+  // "APETAGEX" stating the bytes of the items and the footer, a 32-byte
+  // header before them when its flags say so); 0 when none ends there.
+  ULONGLONG ApeTag(ULONGLONG end) {
+    const auto known = ape_.find(end);
+    if (known != ape_.end()) return known->second;
+    ULONGLONG tag = 0;
+    BYTE b[kApeFooterBytes];
+    if (end >= kApeFooterBytes && ReadBytesAt(file_, end - kApeFooterBytes, b, kApeFooterBytes) &&
+        std::memcmp(b, "APETAGEX", 8) == 0) {
+      const ULONGLONG bytes = riffbytes::Get32(b + 12);
+      if (bytes >= kApeFooterBytes)
+        tag = bytes + (riffbytes::Get32(b + 20) & 0x80000000u ? kApeFooterBytes : 0);
+    }
+    return ape_[end] = tag;
+  }
+
+  // Whether an ID3v1 tag ("TAG" and 125 bytes) ends at `end`.
+  bool Id3v1(ULONGLONG end) {
+    const auto known = id3v1_.find(end);
+    if (known != id3v1_.end()) return known->second;
+    BYTE b[3];
+    return id3v1_[end] = end >= kId3v1Bytes && ReadBytesAt(file_, end - kId3v1Bytes, b, 3) &&
+                         std::memcmp(b, "TAG", 3) == 0;
+  }
+
+  const ZeroRun& ZerosBefore(ULONGLONG hi) {
+    const auto known = runs_.find(hi);
+    if (known != runs_.end()) return known->second;
+    ZeroRun run;
+    BYTE block[kScanBlock / 8];
+    bool more = true;
+    while (more && run.bytes <= kMostPadding && run.bytes < hi) {
+      const DWORD count = static_cast<DWORD>(std::min<ULONGLONG>(sizeof block, hi - run.bytes));
+      if (!ReadBytesAt(file_, hi - run.bytes - count, block, count)) break;
+      for (DWORD i = count; i > 0 && (more = block[i - 1] == 0); --i) ++run.bytes;
+    }
+    run.bytes = std::min(run.bytes, kMostPadding + 1);
+    // A tag ending in the run ends within its first 128 bytes: the bytes
+    // that start it are no zeros.
+    const ULONGLONG first = hi - run.bytes;
+    for (ULONGLONG end = first; end < hi && end - first <= kId3v1Bytes; ++end)
+      if (ApeTag(end) || Id3v1(end)) run.tag_ends.push_back(end);
+    return runs_[hi] = std::move(run);
+  }
+
+  // The zero bytes from `lo` on, `most` at most.
+  ULONGLONG ZerosFrom(ULONGLONG lo, ULONGLONG most) {
+    ULONGLONG found = 0;
+    BYTE block[kScanBlock / 8];
+    while (found < most) {
+      const DWORD count = static_cast<DWORD>(std::min<ULONGLONG>(sizeof block, most - found));
+      if (!ReadBytesAt(file_, lo + found, block, count)) return found;
+      for (DWORD i = 0; i < count; ++i) {
+        if (block[i] != 0) return found;
+        ++found;
+      }
+    }
+    return found;
+  }
+
+  HANDLE file_;
+  ULONGLONG size_;
+  ULONGLONG last_at_ = ~0ull;  // the place last asked from, and its answer
+  bool last_ = false;
+  std::vector<BYTE> window_;
+  ULONGLONG window_at_ = 0;
+  std::unordered_map<ULONGLONG, ULONGLONG> ape_;
+  std::unordered_map<ULONGLONG, bool> id3v1_;
+  std::unordered_map<ULONGLONG, ZeroRun> runs_;
+};
 
 // Whether what follows a chunk that ends at `end` (its padding at
 // `padded`) up to the end of the file lies outside the audio: whole
-// chunks (4,096 at most), each with a plausible header and its body within
-// the file, one after the other, then either the end of the form as
-// stated (`said`), which confirms them whatever follows the form, or the
-// end of the file, tags or zero padding (a trailer, see IsTrailer). When
+// chunks, each with a plausible header and its body within the file, one
+// after the other, then either the end of the form as stated (`said`),
+// which confirms them whatever follows the form, or the end of the file,
+// tags or zero padding (a trailer, see TrailerCheck). When
 // the chunk itself ends where the form says, only a trailer after it
 // closes the file. A trailer stands outside the form only where the form
 // as stated ends before it or is lost (past the end of the file); a form
@@ -632,11 +748,11 @@ constexpr int kMostChunksAfter = 4096;
 // part-way through a recording, even audio whose first bytes read as a
 // chunk or two) is no proof.
 bool ClosesFile(HANDLE file, bool wave64, ULONGLONG end, ULONGLONG padded, ULONGLONG file_size,
-                ULONGLONG said, ULONGLONG* form_end, bool* own) {
+                ULONGLONG said, TrailerCheck& trailer, ULONGLONG* form_end, bool* own) {
   const ULONGLONG header = ChunkHeaderBytes(wave64);
   bool at_said = false;
   *own = false;
-  for (int chunks = 0;; ++chunks) {
+  for (ULONGLONG chunks = 0;; ++chunks) {
     const bool here = said >= end && said <= padded;
     if (here && chunks > 0 && !at_said) {
       *form_end = said;
@@ -649,17 +765,19 @@ bool ClosesFile(HANDLE file, bool wave64, ULONGLONG end, ULONGLONG padded, ULONG
       // is lost ends with its last chunk as the file has it.
       const ULONGLONG places[] = {wave64 ? end : padded, wave64 ? padded : end};
       for (ULONGLONG at : places) {
-        if (IsTrailer(file, at, file_size)) {
+        if (trailer.At(at)) {
           *form_end = at_said ? said : std::min(at, file_size);
           return true;
         }
       }
     }
     ChunkHead head;
-    if (chunks == kMostChunksAfter || padded > file_size || file_size - padded < header ||
-        !ReadChunkHead(file, wave64, padded, &head) || !head.plausible ||
-        head.body > file_size - padded - header)
+    BYTE bytes[kRiff64HeaderBytes];
+    if (padded > file_size || file_size - padded < header ||
+        !trailer.Read(padded, bytes, static_cast<DWORD>(header)))
       return false;
+    DecodeChunkHead(bytes, wave64, &head);
+    if (!head.plausible || head.body > file_size - padded - header) return false;
     *own = *own || head.data || head.format;
     end = padded + header + head.body;
     padded = padded + header + PaddedBody(wave64, head.body);
@@ -676,22 +794,23 @@ struct ChunkRun {
 // The first place after `start` from which whole chunks (plausible headers,
 // one after the other) lead exactly to `said`, the form's stated end: tags
 // a program wrote after the audio (a "LIST" chunk). `said` when there is
-// none, or when more than 65,536 places lead there or a run of more than
-// 4,096 chunks does (audio whose bytes read as chunks, see ClosesFile).
-// One pass over the bytes, from the end back, keeping the places from
-// which such a run starts, how many chunks it holds and whether a format
-// or data chunk is among them.
+// none, or when more than 2,097,152 places lead there (audio whose bytes
+// read as chunks everywhere). One pass over the bytes, from the end back,
+// keeping the places from which such a run starts (found in descending
+// order) and whether a format or data chunk is among its chunks.
 ChunkRun RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
   const ULONGLONG header = ChunkHeaderBytes(wave64);
   const ULONGLONG step = wave64 ? 8 : 2;
   if (said < start || said - start < header) return {said};
   constexpr ULONGLONG kBlock = 1 << 16;
-  constexpr size_t kMostRuns = 1 << 16;
-  struct Lead {
-    int chunks;
-    bool own;
+  constexpr size_t kMostPlaces = 1 << 21;
+  std::vector<ULONGLONG> places{said};
+  std::vector<bool> owns{false};
+  // The index of `at` among the places, or -1.
+  const auto lead = [&](ULONGLONG at) -> ptrdiff_t {
+    const auto it = std::lower_bound(places.begin(), places.end(), at, std::greater<>());
+    return it != places.end() && *it == at ? it - places.begin() : -1;
   };
-  std::unordered_map<ULONGLONG, Lead> leads{{said, {0, false}}};
   ChunkRun run{said};
   std::vector<BYTE> block(static_cast<size_t>(kBlock + header));
   BYTE data_id[riffbytes::kGuidBytes];
@@ -715,19 +834,16 @@ ChunkRun RunBefore(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG said) {
       const BYTE* h = block.data() + (x - lo);
       ULONGLONG body;
       if (IsPlausibleHead(h, wave64, &body) && body <= said - x - header) {
-        const auto next = leads.find(x + header + body);
-        const auto padded = leads.find(x + header + PaddedBody(wave64, body));
-        Lead lead{kMostChunksAfter + 2, std::memcmp(h, data_id, id_bytes) == 0 ||
-                                            std::memcmp(h, format_id, id_bytes) == 0};
-        for (const auto& found : {next, padded}) {
-          if (found == leads.end()) continue;
-          lead.chunks = std::min(lead.chunks, found->second.chunks + 1);
-          lead.own = lead.own || found->second.own;
-        }
-        if (lead.chunks <= kMostChunksAfter + 1) {
-          if (leads.size() >= kMostRuns || lead.chunks > kMostChunksAfter) return {said};
-          leads.emplace(x, lead);
-          run = {x, lead.own};
+        const ptrdiff_t next = lead(x + header + body);
+        const ptrdiff_t padded = lead(x + header + PaddedBody(wave64, body));
+        if (next >= 0 || padded >= 0) {
+          if (places.size() >= kMostPlaces) return {said};
+          const bool own = std::memcmp(h, data_id, id_bytes) == 0 ||
+                           std::memcmp(h, format_id, id_bytes) == 0 ||
+                           (next >= 0 && owns[next]) || (padded >= 0 && owns[padded]);
+          places.push_back(x);
+          owns.push_back(own);
+          run = {x, own};
         }
       }
       if (x == lo) break;
@@ -762,11 +878,13 @@ struct DataExtent {
 HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
                 WORD align, bool own_start, DataExtent* extent) {
   const ULONGLONG said = StatedFormEnd(file, wave64);
+  TrailerCheck trailer(file, file_size);
   ULONGLONG form_end = 0;
   bool own = false;
   if (stated > 0 && start <= file_size && stated <= file_size - start) {
     const ULONGLONG padded = start + PaddedBody(wave64, stated);
-    if (ClosesFile(file, wave64, start + stated, padded, file_size, said, &form_end, &own) &&
+    if (ClosesFile(file, wave64, start + stated, padded, file_size, said, trailer, &form_end,
+                   &own) &&
         (stated % align == 0 || form_end == said || padded >= file_size)) {
       if (own && !own_start) return RIFF_E_BAD_SIZE;
       *extent = {stated, form_end};
@@ -775,7 +893,7 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
   }
   ULONGLONG bound = file_size;
   if (said >= start && said < file_size &&
-      ClosesFile(file, wave64, said, said, file_size, said, &form_end, &own))
+      ClosesFile(file, wave64, said, said, file_size, said, trailer, &form_end, &own))
     bound = said;
   // Whole chunks that end exactly where the form says (tags after the
   // audio) end the data, whatever follows the form.
@@ -892,7 +1010,7 @@ bool KeptFormatOtherThan(HANDLE file, bool wave64, ULONGLONG body, WORD extra_by
   const ULONGLONG counts[2] = {body ? body : wavefmt::kPcmBytes,
                                body ? body : ULONGLONG{kFmtBytes} + extra_bytes};
   for (ULONGLONG count : counts) {
-    const KeptFormat kept = KeptFormatAt(file, at, count);
+    const KeptFormat kept = KeptFormatAt(file, at, count, body != 0);
     if (kept.align && (!kept.plain || kept.tag != wfx.wFormatTag ||
                        kept.channels != wfx.nChannels || kept.rate != wfx.nSamplesPerSec ||
                        kept.bits != wfx.wBitsPerSample || kept.align != wfx.nBlockAlign))
@@ -923,6 +1041,21 @@ bool NamesCodedFormat(HANDLE file, bool wave64, const OwnChunks& own) {
   return false;
 }
 
+// Whether the file starts with the id of another form of this family than
+// the layout's own: for the WAV repair a Wave64 file, for the Wave64
+// repair a RIFF form, and for both the 64-bit forms ("RF64", "BW64", whose
+// sizes stand in a "ds64" chunk) and the big-endian one ("RIFX").
+bool NamesOtherForm(HANDLE file, bool wave64) {
+  BYTE id[riffbytes::kGuidBytes];
+  if (!ReadBytesAt(file, 0, id, 4)) return false;
+  for (const char* other : {"RF64", "BW64", "RIFX"})
+    if (std::memcmp(id, other, 4) == 0) return true;
+  if (wave64) return std::memcmp(id, "RIFF", 4) == 0;
+  BYTE riff[riffbytes::kGuidBytes];
+  riffbytes::PutGuid(riff, kRiff64GuidRiff);
+  return ReadBytesAt(file, 0, id, sizeof id) && std::memcmp(id, riff, sizeof riff) == 0;
+}
+
 // Whether the WAV "data" whose header ends at `start` is the start of the
 // Wave64 data identifier (its other 12 bytes follow): a Wave64 file.
 bool IsWave64DataId(HANDLE file, ULONGLONG start) {
@@ -937,19 +1070,24 @@ bool IsWave64DataId(HANDLE file, ULONGLONG start) {
 // The repair of both layouts, `limit` and `file_size` as each function
 // takes them.
 //
-// Its first rule: a file whose own chunks are whole and agree (a form
-// size that fits the file, a format chunk it keeps, a data size that ends
-// at the end of the file, where the form's stated size ends, or before a
-// run of whole chunks; after the form only whole chunks, then at most an
-// ID3v1 tag or zero padding) is not damaged and comes back byte for byte,
-// whatever the limit. In a damaged file only what disagrees is rewritten:
-// a size that is zero, runs past the end of the file or leaves audio
-// outside its chunk (anything else after a stated size is audio of a
-// header written part-way), a "fact" count made to agree whenever the
-// sizes are, and a format only when it is damaged and names no companded
-// or compressed audio. A file whose audio is not found, of the other
-// layout, or that would need a header in a format its audio is not in, is
-// refused and stays as it was.
+// Its first rule: what it cannot prove damaged comes back byte for byte. A
+// file whose own chunks are whole and agree (a form size that fits the
+// file, a format chunk it keeps, a data size that ends at the end of the
+// file, where the form's stated size ends, or before a run of whole chunks,
+// however many; after the form only whole chunks, then at most tags or
+// zero padding) is not damaged and stays as it is, whatever the limit. In
+// a damaged file only what disagrees is rewritten: a size that is zero,
+// runs past the end of the file or leaves audio outside its chunk
+// (anything else after a stated size is audio of a header written
+// part-way), a "fact" count made to agree whenever the sizes are, and a
+// format only when its own fields disagree (or it is not whole) and it
+// names no companded or compressed audio: a format whose fields agree is
+// kept at any rate, and a whole one of a tag the repair does not rebuild
+// is kept too. A file of another form of the family, whose audio is not
+// found, or that would need a header in a format its audio is not in, is
+// refused and stays as it was. Every byte after the audio is read a
+// bounded number of times.
+
 // The bytes a repair may overwrite, all before the audio, kept so that a
 // write that fails part-way (a full or failing disk) can put them back and
 // leave the file as it was. Up to 16 MiB of chunks before the audio are
@@ -975,6 +1113,12 @@ class HeaderUndo {
 
 HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULONGLONG limit,
                      ULONGLONG file_size) {
+  // A form of another kind (a WAV file handed to the Wave64 repair or the
+  // reverse, the 64-bit forms, the big-endian one) keeps its sizes, or its
+  // samples, where this layout has none: a header of this layout over it
+  // would take its header, and perhaps its audio, for its own. Refused,
+  // the file as it was.
+  if (NamesOtherForm(file, wave64)) return RIFF_E_BAD_SIZE;
   WAVEFORMATEX wfx;
   WORD extra_bytes = 0;
   HRESULT hr = ReadRepairedFormat(file, wave64 ? kW64FmtOffset : kWavFmtOffset, defaults, &wfx,
@@ -990,7 +1134,7 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // rules are for a format that is damaged.
   const OwnChunks own = WalkOwnChunks(file, wave64, file_size);
   const KeptFormat kept = own.audio && own.format_at
-                              ? KeptFormatAt(file, own.format_at, own.format_bytes)
+                              ? KeptFormatAt(file, own.format_at, own.format_bytes, true)
                               : KeptFormat{};
   if (kept.align) {
     DataExtent extent;
@@ -1007,12 +1151,6 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);
     return undo.Undo(hr);
   }
-  // A form of the other layout whose own chunks lead to its data (a WAV
-  // file handed to the Wave64 repair, or the reverse) is no file of this
-  // one: a header of this layout would take its header, and perhaps its
-  // audio, for the other's. Refused, the file as it was.
-  if (IsFormOf(file, !wave64) && WalkOwnChunks(file, !wave64, file_size).audio)
-    return RIFF_E_BAD_SIZE;
   // A format chunk that names companded or compressed audio but is not
   // kept (a field damaged) leaves the audio in a format the repair cannot
   // rebuild: refused, the file as it was.
@@ -1036,6 +1174,10 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     BYTE pattern[riffbytes::kGuidBytes];
     riffbytes::PutGuid(pattern, kW64GuidData);
     if (!wave64) Put32(pattern, RiffId("data"));
+    // Chunks the walk read whole to the end of the file hold no audio:
+    // "data" in them is a chunk's text (the points of a "cue" chunk name
+    // the data chunk), and a header at the limit would make chunks audio.
+    if (own.whole_to) return RIFF_E_NOT_FOUND;
     hr = ScanForData(file, search.scan, limit, pattern, wave64 ? riffbytes::kGuidBytes : 4,
                      ChunkHeaderBytes(wave64), &start, &found);
     // A data chunk of the form's own that the scan cannot reach lies where

@@ -33,7 +33,9 @@ constexpr GUID SubFormatOf(WORD tag) {
 }
 constexpr GUID kSubtypeALaw = SubFormatOf(kTagALaw);
 constexpr GUID kSubtypeMuLaw = SubFormatOf(kTagMuLaw);
-// The rates recorders write (up to 384,000), with room above.
+// The rates recorders write (up to 384,000), with room above: a format
+// whose byte rate does not agree with its rate is taken for the file's own
+// only at one of these.
 constexpr DWORD kLowestRate = 2000;
 constexpr DWORD kHighestRate = 768000;
 
@@ -129,19 +131,26 @@ bool IsConsistentFormat(const BYTE* body, DWORD count) {
     fits = bits == 8;
   }
   const WAVEFORMATEX& w = f.Format;
-  return fits && w.nChannels >= 1 && w.nBlockAlign == w.nChannels * bytes &&
-         w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate;
+  if (!fits || w.nChannels < 1 || w.nBlockAlign != w.nChannels * bytes || w.nSamplesPerSec < 1)
+    return false;
+  // A byte rate that agrees makes any rate the file's own (a 2 MHz radio
+  // recording, a 1 kHz sensor log).
+  return ULONGLONG{w.nSamplesPerSec} * w.nBlockAlign == w.nAvgBytesPerSec ||
+         (w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate);
 }
 
-bool IsWholeOtherFormat(const BYTE* body, DWORD count) {
-  if (count < kPlainBytes) return false;
+bool IsWholeOtherFormat(const BYTE* body, DWORD count, bool sized) {
+  if (count < (sized ? kPcmBytes : kPlainBytes)) return false;
   WAVEFORMATEXTENSIBLE f;
   DecodeBody(body, count, &f);
   const WAVEFORMATEX& w = f.Format;
-  if (w.wFormatTag == 0 || count < kPlainBytes + w.cbSize) return false;
+  // A body of 16 bytes has no cbSize (DecodeBody reads it as 0): some
+  // coders write no more.
+  if (w.wFormatTag == 0 || (count != kPcmBytes && count < kPlainBytes + w.cbSize)) return false;
   if (w.wFormatTag == WAVE_FORMAT_EXTENSIBLE && w.cbSize < kExtensibleCbSize) return false;
-  return PlainTag(f) == 0 && w.nChannels >= 1 && w.nBlockAlign >= 1 &&
-         w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate;
+  if (PlainTag(f) != 0 || w.nChannels < 1 || w.nBlockAlign < 1 || w.nSamplesPerSec < 1)
+    return false;
+  return sized || (w.nSamplesPerSec >= kLowestRate && w.nSamplesPerSec <= kHighestRate);
 }
 
 bool NamesCodedAudio(const BYTE* body, DWORD count) {

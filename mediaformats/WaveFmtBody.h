@@ -32,16 +32,21 @@ void DecodeBody(const BYTE* body, DWORD count, WAVEFORMATEXTENSIBLE* out);
 // one channel; bits its tag takes (PCM 1 to 32, in the fewest whole bytes
 // that hold them, extensible PCM 8 to 32 in whole bytes, float 32 or 64,
 // the companded tags 8; extensible: valid bits no more than these); a
-// block align of channels x bytes per sample; and a rate a recorder
-// writes, 2,000 to 768,000.
+// block align of channels x bytes per sample; and a rate of at least 1
+// whose byte rate is rate x block align, or (whatever the byte rate) a rate
+// a recorder writes, 2,000 to 768,000.
 bool IsConsistentFormat(const BYTE* body, DWORD count);
 
 // Whether a body of `count` bytes is a whole format of a tag other than
 // those of plain samples (ADPCM, GSM 6.10 and the like, or extensible with
 // another sub-format): a tag other than 0; at least one channel; a block
-// align; a rate of 2,000 to 768,000; and room for the extra bytes its
-// cbSize counts (for the extensible form at least its 22).
-bool IsWholeOtherFormat(const BYTE* body, DWORD count);
+// align; a rate of at least 1; and room for the extra bytes its cbSize
+// counts (for the extensible form at least its 22). `sized` says whether
+// the chunk states `count` as its size: a 16-byte body, which has no
+// cbSize, is whole only then, and bytes of no stated size (where a lost
+// header keeps its format) only at a rate of 2,000 to 768,000, as garbage
+// rarely is.
+bool IsWholeOtherFormat(const BYTE* body, DWORD count, bool sized);
 
 // Whether a body (zero-filled past `count`) names companded or compressed
 // audio by its tag, whatever its other fields: A-law, mu-law, MS and IMA

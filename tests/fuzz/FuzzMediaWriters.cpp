@@ -15,10 +15,12 @@
 //   writers, the metadata write and update, the owner chunk) leave a file
 //   they fail on as it was, whatever the failure;
 // - the header repair leaves the audio of a well-formed WAV or Wave64 file
-//   as it was, and a whole one (plausible chunks, a format it keeps: plain
-//   samples as recorders write them or a whole compressed format, a data
-//   chunk that claims audio; after the form only whole chunks, then an
-//   ID3v1 tag or zero padding) byte for byte, whatever the limit;
+//   as it was, and a whole one (plausible chunks, any number of them, a
+//   format it keeps: plain samples whose fields agree or a whole compressed
+//   format, a data chunk that claims audio; after the form only whole
+//   chunks, then an ID3v1 tag or zero padding) byte for byte, whatever the
+//   limit; a file of another form of the family (the 64-bit forms, the
+//   big-endian one, the other layout) it refuses as it was;
 // - every stream, reference and global block comes back.
 #include <algorithm>
 #include <cstdint>
@@ -72,6 +74,9 @@ uint64_t Get(const std::string& s, size_t at, int bytes, bool big = false) {
   return v;
 }
 
+// The id of a Wave64 form.
+const std::string kRiff64Id("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+
 // Whether the file's form has the form's id, a size that covers its type,
 // and chunks that end exactly at its stated end, the last one's padding
 // aside, with the file holding every chunk's data, at most that padding
@@ -90,8 +95,7 @@ bool Consistent(const std::string& f, Form form, bool after = false,
     if (f.compare(0, 4, "FORM") != 0 || Get(f, 4, 4, true) < 4) return false;
     end_of_form = Get(f, 4, 4, true) + 8;
   } else {
-    static const std::string riff("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
-    if (f.compare(0, 16, riff) != 0 || Get(f, 16, 8) < 40) return false;
+    if (f.compare(0, 16, kRiff64Id) != 0 || Get(f, 16, 8) < 40) return false;
     end_of_form = Get(f, 16, 8);
   }
   uint64_t at = first, data_end = first;
@@ -192,22 +196,23 @@ bool NoAudioAfter(const std::string& f, bool w64, uint64_t end, uint64_t padded)
 }
 
 // Whether the repair keeps a format body as it stands (at most 4,096
-// bytes, a rate of 2,000 to 768,000, at least one channel): plain samples
-// whole and self-consistent as recorders write them (a format's size, 16
-// or 18 + cbSize; PCM, float, A-law, mu-law, or extensible with a
-// sub-format of one of these, its bits counting as for that tag, and
-// valid bits within the container; bits the tag takes; the block align of
-// channels and bytes per sample), or a whole format of another tag
-// (compressed audio: a tag other than 0, a block align, room for the
-// extra bytes cbSize counts, for the extensible form at least 22).
+// bytes, at least one channel, a rate of at least 1): plain samples whole
+// and self-consistent as recorders write them (a format's size, 16 or 18 +
+// cbSize; PCM, float, A-law, mu-law, or extensible with a sub-format of
+// one of these, its bits counting as for that tag, and valid bits within
+// the container; bits the tag takes; the block align of channels and
+// bytes per sample; a byte rate of rate x block align, or a rate of 2,000
+// to 768,000), or a whole format of another tag (compressed audio: a tag
+// other than 0, a block align, 16 bytes or room for the extra bytes cbSize
+// counts, for the extensible form at least 22).
 bool KeptFormat(const std::string& b) {
   static const std::string base("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
   const size_t n = b.size();
   if (n < 16 || n > 4096) return false;
   const uint64_t tag = Get(b, 0, 2);
-  const uint64_t channels = Get(b, 2, 2), rate = Get(b, 4, 4);
+  const uint64_t channels = Get(b, 2, 2), rate = Get(b, 4, 4), byte_rate = Get(b, 8, 4);
   const uint64_t block = Get(b, 12, 2), bits = Get(b, 14, 2);
-  if (channels < 1 || rate < 2000 || rate > 768000) return false;
+  if (channels < 1 || rate < 1) return false;
   const uint64_t extra = n >= 18 ? Get(b, 16, 2) : 0;
   uint64_t plain = tag == 1 || tag == 3 || tag == 6 || tag == 7 ? tag : 0;
   if (tag == 0xFFFE && n >= 40 && b.compare(28, 12, base) == 0) {
@@ -215,7 +220,7 @@ bool KeptFormat(const std::string& b) {
     if (sub == 1 || sub == 3 || sub == 6 || sub == 7) plain = sub;
   }
   if (!plain) {
-    return n >= 18 && tag != 0 && block >= 1 && n >= 18 + extra &&
+    return tag != 0 && block >= 1 && (n == 16 || n >= 18 + extra) &&
            (tag != 0xFFFE || extra >= 22);
   }
   if (n != 16 && (n < 18 || n != 18 + extra)) return false;
@@ -223,7 +228,16 @@ bool KeptFormat(const std::string& b) {
   const bool fits = plain == 1   ? bits == 8 || bits == 16 || bits == 24 || bits == 32
                     : plain == 3 ? bits == 32 || bits == 64
                                  : bits == 8;
-  return fits && block == channels * (bits / 8);
+  return fits && block == channels * (bits / 8) &&
+         (byte_rate == rate * block || (rate >= 2000 && rate <= 768000));
+}
+
+// Whether a file names another form of the family than the repair's own
+// layout: the 64-bit forms, the big-endian one, and the other layout.
+bool NamesOtherForm(const std::string& f, bool w64) {
+  for (const char* id : {"RF64", "BW64", "RIFX"})
+    if (f.compare(0, 4, id) == 0) return true;
+  return w64 ? f.compare(0, 4, "RIFF") == 0 : f.compare(0, 16, kRiff64Id) == 0;
 }
 
 // The bytes of the first chunk `id` (RIFF: four characters; RIFF64: the
@@ -575,6 +589,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (run.hr != S_OK) wufuzz::Fail("the repair refused a whole file", path);
       if (after != input) wufuzz::Fail("the repair changed a whole file", path);
     }
+    // A file of another form of the family is refused as it was.
+    if (NamesOtherForm(input, w64) && (SUCCEEDED(run.hr) || after != input))
+      wufuzz::Fail("the repair took a file of another form", path);
   }
   if (run.hr == S_OK) CheckWritten(writer, p, wide, path);
   return 0;

@@ -12,7 +12,10 @@
 # WAVs and an IMA ADPCM Wave64, whole, with sizes and "fact" count zeroed,
 # and 16-bit files followed by an ID3v1 tag or zeros after their form,
 # with sizes written part-way or lost before a tag, and an IMA ADPCM format
-# whose rate is lost.
+# whose rate is lost. Also formats whose fields agree at 2 MHz and 1 Hz, a
+# coded format in a 16-byte format chunk (NMS ADPCM), hundreds of chunks
+# after the audio, and files of the 64-bit form (RF64) and the big-endian
+# one (RIFX), which the repair refuses.
 import os
 import shutil
 import struct
@@ -143,11 +146,42 @@ recorded = {
     "w64-6ch24": w64(chunk64(G_FMT, FMT6CH24) + chunk64(G_DATA, SAMPLES)),
     "w64-float-ext": w64(chunk64(G_FMT, FMTFLOATX) + chunk64(G_DATA, SAMPLES)),
 }
+# Formats whose fields agree at rates outside the recorders' range (2 MHz
+# IQ recordings, 1 Hz sensor logs); a coded format in a 16-byte format
+# chunk with a "fact" count, as written for NMS ADPCM; many small chunks
+# after the audio.
+FMT2MHZ = struct.pack("<HHIIHH", 1, 2, 2048000, 2048000 * 4, 4, 16)
+FMT1HZ = struct.pack("<HHIIHH", 3, 1, 1, 4, 4, 32)
+FMTNMS = struct.pack("<HHIIHH", 0x38, 1, 8000, 2100, 42, 2)
+MARKS = chunk(b"LIST", b"") * 700
+recorded.update({
+    "wav-2mhz": riff(chunk(b"fmt ", FMT2MHZ) + chunk(b"data", SAMPLES)),
+    "w64-2mhz": w64(chunk64(G_FMT, FMT2MHZ) + chunk64(G_DATA, SAMPLES)),
+    "wav-1hz": riff(chunk(b"fmt ", FMT1HZ) + chunk(b"data", SAMPLES)),
+    "wav-nms": riff(chunk(b"fmt ", FMTNMS) + chunk(b"fact", le32(320)) +
+                    chunk(b"data", SAMPLES[:126])),
+    "wav-many-chunks": riff(chunk(b"fmt ", FMT16) + chunk(b"data", SAMPLES) + MARKS),
+    "w64-many-chunks": w64(chunk64(G_FMT, FMT16) + chunk64(G_DATA, SAMPLES) +
+                           chunk64(G_BEXT, b"") * 200),
+})
 for name in list(recorded):
     wave64 = name.startswith("w64")
     recorded[name + "-sizes-0"] = zero_sizes(recorded[name], wave64)
     recorded[name + "-part-way"] = part_way(recorded[name], wave64)
 files.update(recorded)
+# A crashed file of many chunks and zero padding after its audio: the form
+# size lost.
+files["wav-many-chunks-padded"] = riff(chunk(b"fmt ", FMT16) + chunk(b"data", SAMPLES) + MARKS,
+                                       size=0) + bytes(128)
+# Forms of the family that the repair refuses: the 64-bit form (its sizes in
+# a "ds64" chunk, the 32-bit ones 0xFFFFFFFF) and the big-endian one.
+DS64 = chunk(b"ds64", le64(36 + 36 + 16 + 8 + len(SAMPLES)) + le64(len(SAMPLES)) +
+             le64(len(SAMPLES) // 2) + le32(0))
+rf64_body = b"WAVE" + DS64 + chunk(b"fmt ", FMT16) + chunk(b"data", SAMPLES, claimed=0xFFFFFFFF)
+files["wav-rf64"] = b"RF64" + le32(0xFFFFFFFF) + rf64_body
+fmt_be = struct.pack(">HHIIHH", 1, 1, 8000, 16000, 2, 16)
+rifx_body = (b"WAVE" + b"fmt " + be32(16) + fmt_be + b"data" + be32(len(SAMPLES)) + SAMPLES)
+files["wav-rifx"] = b"RIFX" + be32(len(rifx_body)) + rifx_body
 files["wav-odd-last-padded-sizes-0"] = zero_sizes(files["wav-odd-last-padded"])
 
 
@@ -195,6 +229,7 @@ if shutil.which("sox"):
     files["wav-sox-ima-rate-0"] = ima[:24] + le32(0) + ima[28:]
     files["wav-sox-sector"] = pcm + bytes(512 - len(pcm) % 512)
     files["w64-sox-id3"] = sox_file("a.w64", ["-b", "16"], "400s") + ID3V1
+    files["wav-sox-rifx"] = sox_file("a.wav", ["-B", "-b", "16"], "400s")
 else:
     print("sox is not installed: the seeds it writes are left out", file=sys.stderr)
 

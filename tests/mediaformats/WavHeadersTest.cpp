@@ -259,9 +259,9 @@ TEST(WavHeaders, TestersAndReadersKeepThePosition) {
   EXPECT_EQ(adpcm.Position(), 3);
 }
 
-// A damaged WAV: a format at 20, then `filler`, then the rest.
+// A damaged WAV: its ids lost, a format at 20, then the rest.
 std::string Damaged(const std::string& fmt18, const std::string& after) {
-  return Bytes().Id("RIFX").U32(0).Id("WAV?").Id("fmt?").U32(0).Raw(fmt18).Raw(after).s;
+  return Bytes().Id("RIF?").U32(0).Id("WAV?").Id("fmt?").U32(0).Raw(fmt18).Raw(after).s;
 }
 
 TEST(WavRepair, RebuildsHeaders) {
@@ -492,6 +492,20 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
               RIFF_E_BAD_SIZE);
     EXPECT_EQ(f.Contents(), refused);
   }
+  // Cut inside its data chunk's header (3 bytes before the audio) or where
+  // that header starts, the cued file keeps no audio: the "data" its cue
+  // points name is no data chunk, and the file is refused as it was,
+  // whatever the limit.
+  for (size_t cut : {3, 8}) {
+    const std::string file = cued.substr(0, cued.size() - audio.size() - cut);
+    for (DWORD limit : {0xFFFFFFFFu, static_cast<DWORD>(file.size() - 8)}) {
+      SCOPED_TRACE("cut " + std::to_string(cut) + ", limit " + std::to_string(limit));
+      TempFile f(file);
+      EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), limit),
+                RIFF_E_NOT_FOUND);
+      EXPECT_TRUE(f.Contents() == file);
+    }
+  }
   // So is a sound file handed to the other layout's repair, whatever the
   // limit: a WAV file to the Wave64 repair, a Wave64 file (whose data
   // identifier starts with "data") to the WAV repair.
@@ -531,6 +545,13 @@ std::string FormatBody(WORD tag, WORD channels, DWORD rate, WORD bits, WORD alig
   return b.s;
 }
 
+// The format body with a byte rate that disagrees with its rate and block
+// align: a damaged field.
+std::string Disagreeing(std::string body) {
+  body.replace(8, 4, Bytes().U32(rifftest::At32(body, 8) + 1).s);
+  return body;
+}
+
 std::string Extensible(const GUID& sub_format, WORD channels, WORD bits, WORD valid_bits) {
   const WORD align = static_cast<WORD>(channels * bits / 8);
   return FormatBody(WAVE_FORMAT_EXTENSIBLE, channels, 48000, bits, align,
@@ -539,8 +560,9 @@ std::string Extensible(const GUID& sub_format, WORD channels, WORD bits, WORD va
 
 // A whole, self-consistent format chunk of the file's own stays byte for
 // byte through the repair of a file cut off before its sizes were
-// written, whatever its channels, tag or rate, also behind another chunk;
-// a damaged one still takes the format rules.
+// written, whatever its channels, tag or rate (at any rate where its byte
+// rate agrees), also behind another chunk; a damaged one (fields that
+// disagree) still takes the format rules.
 TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
   const std::string audio = Pattern(72 * 70);  // whole frames of each format
   const GUID kMuLawSub = {0x00000007, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -582,11 +604,17 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       {"extensible mu-law stereo", false, Extensible(kMuLawSub, 2, 8, 8), nullptr},
       {"extensible A-law mono", false, Extensible(kALawSub, 1, 8, 8), nullptr},
       {"w64 extensible mu-law mono", true, Extensible(kMuLawSub, 1, 8, 8), nullptr},
-      {"rate 1,000 and 6 channels", false, FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false),
-       &kDefault},
+      {"2,048,000 Hz stereo", false, FormatBody(WAVE_FORMAT_PCM, 2, 2048000, 16, 4, "", false),
+       nullptr},
+      {"rate 1,000 and 6 channels that agree", false,
+       FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), nullptr},
+      {"w64 float at 1 Hz", true, FormatBody(WAVE_FORMAT_IEEE_FLOAT, 1, 1, 32, 4), nullptr},
+      {"rate 1,000 and 6 channels", false,
+       Disagreeing(FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false)), &kDefault},
       {"w64 rate 1,000 and 6 channels", true,
-       FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false), &kDefault},
-      {"rate 800,000", false, FormatBody(WAVE_FORMAT_PCM, 2, 800000, 16, 4, "", false), &kDefault},
+       Disagreeing(FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false)), &kDefault},
+      {"rate 800,000", false, Disagreeing(FormatBody(WAVE_FORMAT_PCM, 2, 800000, 16, 4, "", false)),
+       &kDefault},
       {"no channels", false, FormatBody(WAVE_FORMAT_PCM, 0, 48000, 16, 0, "", false), &stereo48},
       {"block align that disagrees", false, FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 3, "", false),
        &stereo48},
@@ -713,11 +741,22 @@ TEST(WavRepair, DataSizesThatFitStay) {
   const std::string ape = ape_end(0xA0000000u) + ape_items + ape_end(0x80000000u);
   // Odd 8-bit mono whose form ends with its data, before the pad byte.
   const std::string odd_bare = SoundWav(mono8, "", audio.substr(0, 999));
-  // A header last written part-way, followed by audio whose bytes read as
-  // thousands of empty chunks.
+  // Thousands of empty chunks after the audio, to the end of the form and
+  // of the file: a whole file, whatever the number of its chunks.
   std::string chunky_audio = audio.substr(0, 1000);
   for (int i = 0; i < 4100; ++i) chunky_audio += Bytes().Id("AAAA").U32(0).s;
   const std::string chunky = SoundWav(fmt16, "", chunky_audio);
+  // A marker chunk each, 5,000 of them after the audio: whole files, and
+  // one whose form size was never written, with padding after its chunks.
+  std::string marks, marks64;
+  for (int i = 0; i < 5000; ++i) {
+    marks += Bytes().Chunk("LIST", "").s;
+    marks64 += Bytes().Chunk64(kRiff64GuidBext, "").s;
+  }
+  const std::string marked = Appended(plain, marks, false);
+  const std::string marked64 = Appended(SoundW64(fmt16, audio), marks64, true);
+  std::string marked_crash = marked + std::string(128, '\0');
+  marked_crash.replace(4, 4, 4, '\0');
   std::string unsized = tagged;
   unsized.replace(4, 4, 4, '\0');
   std::string trashed = tagged;
@@ -757,8 +796,12 @@ TEST(WavRepair, DataSizesThatFitStay) {
        odd_bare + std::string(1, '\0') + id3v2},
       {"no audio, an ID3v1 tag after the form", false, SoundWav(fmt16, "", "") + id3v1,
        SoundWav(fmt16, "", "") + id3v1},
-      {"stated part-way, audio that reads as thousands of chunks", false,
-       Claiming(chunky, false, 44, 1000), chunky},
+      {"4,100 empty chunks after the data", false, Claiming(chunky, false, 44, 1000),
+       Claiming(chunky, false, 44, 1000)},
+      {"5,000 chunks after the data", false, marked, marked},
+      {"w64 5,000 chunks after the data", true, marked64, marked64},
+      {"5,000 chunks after the data, form size 0, zero padding", false, marked_crash,
+       marked + std::string(128, '\0')},
       {"w64 chunk after the data, then 3 bytes", true, w64_tagged + "abc", w64_tagged + "abc"},
       {"w64, an APEv2 tag after the form", true, w64 + ape, w64 + ape},
       {"w64 odd data, form size 0, zero bytes after it", true,
@@ -836,7 +879,8 @@ TEST(WavRepair, OtherFormatsWithoutASamplesCount) {
 TEST(WavRepair, DataChunksPastTheLimit) {
   const std::string audio = Pattern(4000);
   const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
-  const std::string damaged = FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false);
+  const std::string damaged =
+      Disagreeing(FormatBody(WAVE_FORMAT_PCM, 6, 1000, 16, 12, "", false));
   const std::string note(400, 'n');
   for (bool w64 : {false, true}) {
     SCOPED_TRACE(w64 ? "w64" : "wav");

@@ -610,26 +610,30 @@ TEST(WavInterop, RepairTellsTagsFromAudio) {
 // A format chunk whose id stands and whose tag names companded or
 // compressed audio, but with a field damaged (rate 0 or out of range, no
 // block align, no channels), is refused with the file as it was: the
-// format rules would put PCM over the coded data. So is a healthy IMA ADPCM
-// file at a rate the repair does not keep. A damaged PCM format still
-// takes the rules (a rate of 1,000 becomes 44,100 Hz).
+// format rules would put PCM over the coded data. A whole format of a
+// coded tag at any rate (IMA ADPCM at 1,000 Hz or 1 MHz: no field of it
+// disagrees with another) and a PCM format whose fields agree at 1,000 Hz
+// stay as they are, the file byte for byte.
 TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
   const std::string sox = FindTool("sox");
   if (sox.empty()) GTEST_SKIP() << "sox is not installed";
   const struct {
     const char* name;
     const char* encoding;
-  } made[] = {{"ima.wav", "ima-adpcm"}, {"ms.wav", "ms-adpcm"}, {"gsm.wav", "gsm-full-rate"},
-              {"alaw.wav", "a-law"},    {"ulaw.wav", "u-law"},  {"ima.w64", "ima-adpcm"}};
+    bool coded;  // a tag of its own, whose rate no other field checks
+  } made[] = {{"ima.wav", "ima-adpcm", true}, {"ms.wav", "ms-adpcm", true},
+              {"gsm.wav", "gsm-full-rate", true}, {"alaw.wav", "a-law", false},
+              {"ulaw.wav", "u-law", false},    {"ima.w64", "ima-adpcm", true}};
   const struct {
     const char* what;
     size_t at;  // in the format body
     uint64_t value;
     int bytes;
-  } damages[] = {{"rate 0", 4, 0, 4},
-                 {"rate 1,000,000", 4, 1000000, 4},
-                 {"block align 0", 12, 0, 2},
-                 {"no channels", 2, 0, 2}};
+    bool damaged;  // for a coded tag too
+  } damages[] = {{"rate 0", 4, 0, 4, true},
+                 {"rate 1,000,000", 4, 1000000, 4, false},
+                 {"block align 0", 12, 0, 2, true},
+                 {"no channels", 2, 0, 2, true}};
   for (const auto& m : made) {
     const std::string sound =
         SoxFile(sox, m.name, 8000, 1, std::string("-e ") + m.encoding, "4000s");
@@ -642,19 +646,101 @@ TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
       Put(file, fmt + d.at, d.value, d.bytes);
       SCOPED_TRACE(std::string(m.name) + ", " + d.what);
       TempFile f(file);
-      EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, file.size()), WAV_E_FORMAT);
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, file.size()),
+                d.damaged || !m.coded ? WAV_E_FORMAT : S_OK);
       EXPECT_TRUE(f.Contents() == file);
     }
   }
-  const std::string slow_ima = SoxFile(sox, "slow.wav", 1000, 1, "-e ima-adpcm", "1000s");
-  ASSERT_FALSE(slow_ima.empty());
-  TempFile f(slow_ima);
-  EXPECT_EQ(rifftest::RepairHeader(f.h(), false, slow_ima.size()), WAV_E_FORMAT);
-  EXPECT_TRUE(f.Contents() == slow_ima);
-  const std::string slow_pcm = SoxFile(sox, "slow16.wav", 1000, 1, "-b 16", "1000s");
-  TempFile g(slow_pcm);
-  ASSERT_EQ(rifftest::RepairHeader(g.h(), false, slow_pcm.size()), S_OK);
-  EXPECT_EQ(rifftest::At32(g.Contents(), 24), 44100u);
+  for (const char* options : {"-e ima-adpcm", "-b 16"}) {
+    SCOPED_TRACE(options);
+    const std::string slow = SoxFile(sox, "slow.wav", 1000, 1, options, "1000s");
+    ASSERT_FALSE(slow.empty());
+    TempFile f(slow);
+    EXPECT_EQ(rifftest::RepairHeader(f.h(), false, slow.size()), S_OK);
+    EXPECT_TRUE(f.Contents() == slow);
+  }
+}
+
+// What the repair cannot prove damaged stays as it is. Files of the other
+// forms of the family (libsndfile's 64-bit RF64, sox's big-endian RIFX) are
+// refused by both repairs with the file as it was, sound or with their
+// sizes zeroed. A format whose fields agree is the file's own at any rate
+// (sox at 2,048,000 and 1,000 Hz, libsndfile's Wave64 at 2,048,000 Hz): a
+// sound file stays byte for byte, one whose sizes were zeroed gets back
+// only its sizes. So does a coded format in a 16-byte format chunk
+// (libsndfile's NMS ADPCM): with its data size zeroed, its "fact" count
+// cannot be made to agree (the format does not say how many samples a
+// block holds), and the file is refused as it was, never made PCM.
+TEST(WavInterop, RepairLeavesWhatItCannotProveDamaged) {
+  struct Peer {
+    std::string name;
+    std::string bytes;
+    HRESULT sound;   // the status of both repairs on the sound file
+    HRESULT zeroed;  // of its own layout's repair with the sizes zeroed
+  };
+  std::vector<Peer> peers;
+  const std::string sox = FindTool("sox");
+  if (!sox.empty()) {
+    for (int rate : {2048000, 1000})
+      peers.push_back({"sox " + std::to_string(rate) + " Hz",
+                       SoxFile(sox, "rate.wav", rate, 2, "-b 16", "3000s"), S_OK, S_OK});
+    peers.push_back({"sox RIFX", SoxFile(sox, "big.wav", 8000, 2, "-B -b 16", "3000s"),
+                     RIFF_E_BAD_SIZE, RIFF_E_BAD_SIZE});
+  }
+#if WU_HAVE_SNDFILE
+  const std::string folder = wutest::MakeTempDir("wavinterop");
+  const struct {
+    const char* name;
+    int format;
+    int rate;
+    HRESULT sound, zeroed;
+  } made[] = {
+      {"rf64.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 8000, RIFF_E_BAD_SIZE, RIFF_E_BAD_SIZE},
+      {"fast.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2048000, S_OK, S_OK},
+      {"nms16.wav", SF_FORMAT_WAV | SF_FORMAT_NMS_ADPCM_16, 8000, S_OK, WAV_E_FORMAT},
+      {"nms24.wav", SF_FORMAT_WAV | SF_FORMAT_NMS_ADPCM_24, 8000, S_OK, WAV_E_FORMAT},
+      {"nms32.wav", SF_FORMAT_WAV | SF_FORMAT_NMS_ADPCM_32, 8000, S_OK, WAV_E_FORMAT},
+  };
+  for (const auto& m : made) {
+    const std::string path = folder + "/" + m.name;
+    ASSERT_TRUE(SndfileMake(path, m.format, 1, m.rate, 8160)) << m.name;
+    peers.push_back({std::string("libsndfile ") + m.name, wutest::ReadBytes(path), m.sound,
+                     m.zeroed});
+  }
+#endif
+  if (peers.empty()) GTEST_SKIP() << "neither libsndfile nor sox is at hand";
+  for (const Peer& p : peers) {
+    SCOPED_TRACE(p.name);
+    ASSERT_GT(p.bytes.size(), 100u);
+    const bool w64 = p.bytes.compare(0, 4, "riff") == 0;
+    const bool big = p.bytes.compare(0, 4, "RIFX") == 0;
+    const bool rf64 = p.bytes.compare(0, 4, "RF64") == 0;
+    // The sizes a recorder writes first: 0, and for the 64-bit form the
+    // sizes of its "ds64" chunk as well.
+    std::string zeroed = p.bytes;
+    Put(zeroed, w64 ? 16 : 4, 0, w64 ? 8 : 4);
+    if (rf64) Put(zeroed, 20, 0, 16);
+    if (!rf64) {
+      const size_t data = big ? p.bytes.find("data", 12) + 8 : Locate(p.bytes, w64, "data").at;
+      ASSERT_GT(data, 12u);
+      Put(zeroed, data - (w64 ? 8 : 4), 0, w64 ? 8 : 4);
+    }
+    for (bool as_w64 : {w64, !w64}) {
+      for (ULONGLONG limit : {ULONGLONG{4096}, ULONGLONG{p.bytes.size()}}) {
+        SCOPED_TRACE(std::string(as_w64 ? "Wave64 repair" : "WAV repair") + ", limit " +
+                     std::to_string(limit));
+        TempFile f(p.bytes);
+        EXPECT_EQ(rifftest::RepairHeader(f.h(), as_w64, limit),
+                  as_w64 == w64 ? p.sound : RIFF_E_BAD_SIZE);
+        EXPECT_TRUE(f.Contents() == p.bytes);
+        if (as_w64 != w64) continue;
+        TempFile g(zeroed);
+        const HRESULT hr = rifftest::RepairHeader(g.h(), as_w64, limit);
+        EXPECT_EQ(hr, p.zeroed);
+        EXPECT_TRUE(g.Contents() == (SUCCEEDED(hr) ? p.bytes : zeroed));
+      }
+    }
+  }
 }
 
 // A Wave64 file of sox whose header up to its data identifier is zeroed
