@@ -719,7 +719,7 @@ TEST(WavInterop, RepairLeavesWhatItCannotProveDamaged) {
     // sizes of its "ds64" chunk as well.
     std::string zeroed = p.bytes;
     Put(zeroed, w64 ? 16 : 4, 0, w64 ? 8 : 4);
-    if (rf64) Put(zeroed, 20, 0, 16);
+    if (rf64) zeroed.replace(20, 16, 16, '\0');
     if (!rf64) {
       const size_t data = big ? p.bytes.find("data", 12) + 8 : Locate(p.bytes, w64, "data").at;
       ASSERT_GT(data, 12u);
