@@ -184,15 +184,24 @@ class ToolProgress : public CWuArchiveProgress {
     if (code == WUARC_STATUS_ASK || code == WUARC_STATUS_ASK_READONLY) Answer(code);
     if (code == WUARC_STATUS_SKIPPED && adding) {
       // A source the archive passes over: said, so that nothing is left
-      // out unseen.
+      // out unseen. While a file named on the command line is added, it is
+      // that file (by its full name, which the item name may cut short).
       EndLine();
-      DWORD a = GetFileAttributesW(ItemName());
-      const char* what = a == INVALID_FILE_ATTRIBUTES        ? "is this command's output"
-                         : (a & FILE_ATTRIBUTE_DEVICE)       ? "is not a regular file"
-                         : (a & FILE_ATTRIBUTE_DIRECTORY)    ? "is a link to a folder (give it by "
-                                                               "name to store what it holds)"
-                                                             : "is this command's output";
-      std::fprintf(stderr, "wuarc: %s %s: not stored\n", N(ItemName()).c_str(), what);
+      const bool named = !namedFile.empty();
+      const WCHAR* item = named ? namedFile.c_str() : ItemName();
+      DWORD a = GetFileAttributesW(item);
+      const bool output = a == INVALID_FILE_ATTRIBUTES ||
+                          !(a & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY));
+      const char* what = output                            ? "is this command's output"
+                         : (a & FILE_ATTRIBUTE_DEVICE)     ? "is not a regular file"
+                                                           : "is a link to a folder (give it by "
+                                                             "name to store what it holds)";
+      std::fprintf(stderr, "wuarc: %s %s: not stored\n", N(item).c_str(), what);
+      // A source named on the command line that is not stored (a device,
+      // a pipe) fails the command as a missing one does; the command's own
+      // output does not, so that a glob such as "*" run again, which names
+      // the archive, still works.
+      if (named && !output) namedLeftOut = true;
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
@@ -210,6 +219,11 @@ class ToolProgress : public CWuArchiveProgress {
   int errors = 0;        // errors reported
   int skipped = 0;       // existing files kept
   bool adding = false;   // sources are being added
+  // The full name of the source named on the command line that is being
+  // added, when it is a file, a device or a pipe (whatever adding it passes
+  // over is that source); empty for a folder or a pattern.
+  std::u16string namedFile;
+  bool namedLeftOut = false;  // that source was not stored
 
  private:
   void Answer(HRESULT code) {
@@ -454,11 +468,22 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
   for (size_t i = first; i < o.args.size(); ++i) {
     const std::string& path = o.args[i];
     std::u16string folder = W(folders[i - first]);
+    std::u16string source = W(SourcePath(o, i));
+    // Its full name as the archive makes it, without a trailing separator.
+    WCHAR full[kArchivePathUnits];
+    DWORD a = INVALID_FILE_ATTRIBUTES;
+    if (ArcFullPath(source.c_str(), full, kArchivePathUnits)) {
+      ArcStripTrailingSeparators(full);
+      a = GetFileAttributesW(full);
+    }
+    progress.namedFile =
+        a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
     HRESULT hr = archive.AddEntryToArchive(
-        W(SourcePath(o, i)).c_str(), o.method, o.level,
+        source.c_str(), o.method, o.level,
         WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH,
         folder.empty() ? nullptr : folder.c_str());
-    if (hr != 0) {
+    progress.namedFile.clear();
+    if (hr != 0 || progress.namedLeftOut) {
       progress.EndLine();
       if (progress.errors == 0 && g_signal == 0)
         std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
@@ -630,8 +655,12 @@ int CmdTest(const Options& o) {
   return 0;
 }
 
-// True when the path names an archive that opens.
+// True when the path names an archive that opens. A device or a pipe is
+// not opened (a pipe would wait for a writer, and what it gives can be
+// read once): it goes on to be archived, which refuses it.
 bool IsArchive(const std::string& path) {
+  DWORD a = GetFileAttributesW(W(path).c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE)) return false;
   ToolArchive archive;
   if (archive.Open(W(path).c_str(), WUARC_MODE_READ, nullptr) != S_OK) return false;
   archive.Close();
