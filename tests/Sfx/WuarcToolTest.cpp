@@ -29,11 +29,13 @@ struct ToolRun {
 };
 
 // Runs the tool (`program`, the one built by default) with `arguments`,
-// in `folder` when one is given.
+// in `folder` when one is given. Its standard input is /dev/null, or a
+// pipe that gives a line when `piped` is set.
 ToolRun Wuarc(const std::string& arguments, const std::string& folder = {},
-              const std::string& program = WUARC_PROGRAM) {
-  std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") + program + " " +
-                        arguments + " 2>&1 </dev/null";
+              const std::string& program = WUARC_PROGRAM, bool piped = false) {
+  std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") +
+                        (piped ? "echo data | " : "") + program + " " + arguments + " 2>&1" +
+                        (piped ? "" : " </dev/null");
   ToolRun run{-1, ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -984,7 +986,7 @@ TEST_F(WuarcToolTest, AFailedOrInterruptedUnpackageLeavesNoFolderOfItsOwn) {
 
 // What adding passes over in a tree is named, never dropped unseen: a link
 // to a folder (given by name it is entered), a pipe and a link to one. A
-// pipe given by name is passed over too, instead of waiting on it.
+// pipe given by name is not waited on either: it fails the command.
 TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
   MakeDir("tree");
   MakeDir("tree/sub");
@@ -1005,7 +1007,86 @@ TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
   pid_t pid = StartWuarc(dir, {"create", "p.ach", "tree/pipe"});
   ASSERT_GT(pid, 0);
   int status = WaitForChild(pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// A source named on the command line that is not stored (a pipe, a link to
+// one, /dev/stdin fed by a pipe, also below -C DIR and under a full name
+// longer than a progress item holds) fails create, add and package as a
+// missing one does: status 1, and every file as it was (no archive, the
+// old one byte for byte, no package, no scratch folder). What a folder or
+// a pattern meets stays a notice, and so does the command's own output
+// named by a glob run again.
+TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
+  PutFile(P("a.txt"), Text(100));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  MakeDir("src");
+  PutFile(P("src/s.txt"), "s");
+  const std::string deep = "deep/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+  MakeDir("deep");
+  MakeDir("deep/" + std::string(150, 'd'));
+  MakeDir(deep);
+  for (const std::string& name : {std::string("pipe"), std::string("src/pipe"), deep + "/pipe"})
+    ASSERT_EQ(0, mkfifo(P(name).c_str(), 0600)) << name;
+  ASSERT_EQ(0, symlink("pipe", P("pipelink").c_str()));
+  ASSERT_EQ(0, Wuarc("create old.ach a.txt", dir).status);
+  // A pipe given by name must not be waited on: a run that hangs is ended.
+  const std::string wuarc = std::string("timeout -s KILL 60 ") + WUARC_PROGRAM;
+  struct Case {
+    std::string command;
+    bool piped;  // standard input is a pipe
+  } failing[] = {
+      {"create old.ach src/s.txt pipe", false},
+      {"create new.ach a.txt pipelink", false},
+      {"create new.ach -C src s.txt pipe", false},
+      {"create new.ach -C " + deep + " pipe", false},
+      {"create new.ach a.txt /dev/stdin", true},
+      {"create new.ach /dev/stdin", false},  // /dev/null, a device
+      {"add old.ach src/s.txt pipe", false},
+      {"add old.ach -C src pipe", false},
+      {"add old.ach /dev/stdin", true},
+      {"package p.run --stub stub.bin a.txt pipe", false},
+      {"package p.run --stub stub.bin pipe", false},
+      {"package p.run --stub stub.bin -C src pipe", false},
+      {"package p.run --stub stub.bin /dev/stdin", true},
+  };
+  const std::string before = Snapshot(dir);
+  for (const Case& c : failing) {
+    SCOPED_TRACE(c.command);
+    ToolRun r = Wuarc(c.command, dir, wuarc, c.piped);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(" is not a regular file: not stored")) << r.output;
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+
+  // Notices only: a pipe met in a folder or matched by a pattern, and the
+  // archive or package that "*" names the second time.
+  for (const char* command : {"create t.ach src", "create w.ach -C src '*.*'"}) {
+    ToolRun r = Wuarc(command, dir, wuarc);
+    EXPECT_EQ(0, r.status) << command << "\n" << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(P("src/pipe") + " is not a regular file"))
+        << r.output;
+  }
+  EXPECT_NE(std::string::npos, Wuarc("list w.ach", dir).output.find("1 entry"));
+  MakeDir("g");
+  PutFile(P("g/one.txt"), "1");
+  const struct {
+    const char* command;
+    const char* output;  // the command's output that "*" names, or none
+  } globs[] = {{"create all.ach *", nullptr},
+               {"create all.ach *", "all.ach"},
+               {"add all.ach *", "all.ach"},
+               {"package all.run --stub one.txt *", nullptr},
+               {"package all.run --stub one.txt *", "all.run"}};
+  for (const auto& c : globs) {
+    ToolRun r = Wuarc(c.command, P("g"), wuarc);
+    EXPECT_EQ(0, r.status) << c.command << "\n" << r.output;
+    const std::string named = (c.output ? P("g/") + c.output : "") + " is this command's output";
+    EXPECT_EQ(c.output != nullptr, r.output.find(named) != std::string::npos)
+        << c.command << "\n" << r.output;
+  }
+  EXPECT_NE(std::string::npos, Wuarc("list all.ach", P("g")).output.find("1 entry"));
+  EXPECT_NE(std::string::npos, Wuarc("list all.run", P("g")).output.find("2 entries"));
 }
 
 // A name after -C DIR that does not start with '/' is DIR's, also one

@@ -41,10 +41,13 @@ constexpr const char kUsage[] =
     "        no entry starts with a drive).\n"
     "        What is not stored is named on standard error: the archive\n"
     "        itself, links to folders inside a folder, devices and pipes.\n"
+    "        A device or pipe given as a PATH (/dev/stdin too) fails the\n"
+    "        command as a missing PATH does; the archive itself given as a\n"
+    "        PATH (\"*\" run again) does not.\n"
     "        Entries are deflated at level 6 unless told otherwise.\n"
     "  wuarc add ARCHIVE [--store | --level N] [-C DIR] PATH...\n"
-    "        Adds to an archive, naming entries as create does; an entry of\n"
-    "        the same name is replaced.\n"
+    "        Adds to an archive, naming entries and failing as create does;\n"
+    "        an entry of the same name is replaced.\n"
     "  wuarc delete ARCHIVE PATTERN...\n"
     "        Removes the entries that match.\n"
     "  wuarc list ARCHIVE\n"
@@ -60,7 +63,7 @@ constexpr const char kUsage[] =
     "  wuarc package OUTPUT --stub STUB SOURCE...\n"
     "        Builds a self-extracting package: STUB followed by the archive.\n"
     "        SOURCE is one archive, or files and folders that are archived\n"
-    "        first (--store, --level and --comment apply to them).\n"
+    "        first as create does (--store, --level and --comment apply).\n"
     "  wuarc unpackage PACKAGE FOLDER\n"
     "        Writes the package's stub (Seastub.exe) and its archive into FOLDER.\n"
     "  wuarc split ARCHIVE SIZE\n"
@@ -73,7 +76,8 @@ constexpr const char kUsage[] =
     "\n"
     "Patterns: \"*.*\" matches all; \"*text\" names ending with text; \"text*\"\n"
     "names beginning with it; anything else one exact name (or file name).\n"
-    "Exit status: 0 on success, 1 when an operation failed, 2 on bad usage.\n"
+    "Exit status: 0 on success, 1 when an operation failed (a PATH that is\n"
+    "missing, a device or a pipe), 2 on bad usage.\n"
     "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
     "block, leaves the files as they were (an extraction keeps the files it\n"
     "finished) and ends by that signal. A signal ignored when wuarc starts\n"
@@ -184,15 +188,24 @@ class ToolProgress : public CWuArchiveProgress {
     if (code == WUARC_STATUS_ASK || code == WUARC_STATUS_ASK_READONLY) Answer(code);
     if (code == WUARC_STATUS_SKIPPED && adding) {
       // A source the archive passes over: said, so that nothing is left
-      // out unseen.
+      // out unseen. While a file named on the command line is added, it is
+      // that file (by its full name, which the item name may cut short).
       EndLine();
-      DWORD a = GetFileAttributesW(ItemName());
-      const char* what = a == INVALID_FILE_ATTRIBUTES        ? "is this command's output"
-                         : (a & FILE_ATTRIBUTE_DEVICE)       ? "is not a regular file"
-                         : (a & FILE_ATTRIBUTE_DIRECTORY)    ? "is a link to a folder (give it by "
-                                                               "name to store what it holds)"
-                                                             : "is this command's output";
-      std::fprintf(stderr, "wuarc: %s %s: not stored\n", N(ItemName()).c_str(), what);
+      const bool named = !namedFile.empty();
+      const WCHAR* item = named ? namedFile.c_str() : ItemName();
+      DWORD a = GetFileAttributesW(item);
+      const bool output = a == INVALID_FILE_ATTRIBUTES ||
+                          !(a & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY));
+      const char* what = output                            ? "is this command's output"
+                         : (a & FILE_ATTRIBUTE_DEVICE)     ? "is not a regular file"
+                                                           : "is a link to a folder (give it by "
+                                                             "name to store what it holds)";
+      std::fprintf(stderr, "wuarc: %s %s: not stored\n", N(item).c_str(), what);
+      // A source named on the command line that is not stored (a device,
+      // a pipe) fails the command as a missing one does; the command's own
+      // output does not, so that a glob such as "*" run again, which names
+      // the archive, still works.
+      if (named && !output) namedLeftOut = true;
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
@@ -210,6 +223,11 @@ class ToolProgress : public CWuArchiveProgress {
   int errors = 0;        // errors reported
   int skipped = 0;       // existing files kept
   bool adding = false;   // sources are being added
+  // The full name of the source named on the command line that is being
+  // added, when it is a file, a device or a pipe (whatever adding it passes
+  // over is that source); empty for a folder or a pattern.
+  std::u16string namedFile;
+  bool namedLeftOut = false;  // that source was not stored
 
  private:
   void Answer(HRESULT code) {
@@ -454,11 +472,22 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
   for (size_t i = first; i < o.args.size(); ++i) {
     const std::string& path = o.args[i];
     std::u16string folder = W(folders[i - first]);
+    std::u16string source = W(SourcePath(o, i));
+    // Its full name as the archive makes it, without a trailing separator.
+    WCHAR full[kArchivePathUnits];
+    DWORD a = INVALID_FILE_ATTRIBUTES;
+    if (ArcFullPath(source.c_str(), full, kArchivePathUnits)) {
+      ArcStripTrailingSeparators(full);
+      a = GetFileAttributesW(full);
+    }
+    progress.namedFile =
+        a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
     HRESULT hr = archive.AddEntryToArchive(
-        W(SourcePath(o, i)).c_str(), o.method, o.level,
+        source.c_str(), o.method, o.level,
         WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH,
         folder.empty() ? nullptr : folder.c_str());
-    if (hr != 0) {
+    progress.namedFile.clear();
+    if (hr != 0 || progress.namedLeftOut) {
       progress.EndLine();
       if (progress.errors == 0 && g_signal == 0)
         std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
@@ -630,8 +659,12 @@ int CmdTest(const Options& o) {
   return 0;
 }
 
-// True when the path names an archive that opens.
+// True when the path names an archive that opens. A device or a pipe is
+// not opened (a pipe would wait for a writer, and what it gives can be
+// read once): it goes on to be archived, which refuses it.
 bool IsArchive(const std::string& path) {
+  DWORD a = GetFileAttributesW(W(path).c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE)) return false;
   ToolArchive archive;
   if (archive.Open(W(path).c_str(), WUARC_MODE_READ, nullptr) != S_OK) return false;
   archive.Close();
