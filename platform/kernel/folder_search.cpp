@@ -24,7 +24,8 @@ bool FillFindData(std::u16string_view name, const Facts& facts, WIN32_FIND_DATAW
 }
 
 // Lists the matches of a wildcard pattern in a folder; returns
-// ERROR_SUCCESS (possibly with no entries) or the error.
+// ERROR_SUCCESS (possibly with no entries) or the error, also when a match
+// is there but its facts cannot be read.
 DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
                  std::vector<WIN32_FIND_DATAW>* out) {
   DIR* dir = opendir(folder.c_str());
@@ -36,7 +37,14 @@ DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
     std::u16string name = platform::ToUtf16(name8);
     if (!platform::MatchFileName(pattern, name)) continue;
     Facts facts;
-    if (FactsAt(dirfd(dir), e->d_name, name8, &facts) != 0) continue;  // vanished meanwhile
+    int error = FactsAt(dirfd(dir), e->d_name, name8, &facts);
+    if (error == ENOENT) continue;  // vanished meanwhile
+    if (error != 0) {
+      // A folder that may be read but not entered names entries whose facts
+      // cannot be had: the listing fails rather than leave them out unseen.
+      closedir(dir);
+      return PathError(error, folder);
+    }
     WIN32_FIND_DATAW data;
     if (FillFindData(name, facts, &data)) found.emplace_back(std::string(name8), data);
   }
