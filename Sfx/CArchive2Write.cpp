@@ -27,13 +27,21 @@ ULONGLONG FileTimeValue(const FILETIME& t) {
 }
 
 // Calls `visit(path, find data)` for every entry of a folder but "." and "..".
-template <class Visit>
-HRESULT ForEachInFolder(LPCWSTR folder, Visit visit) {
+// A folder without entries, or one that is not there (gone meanwhile, the
+// missing folder of a pattern), has nothing to visit. One that cannot be
+// listed (no right to read or enter it, a failing disk) is not taken for an
+// empty one, which would lose its contents without a word: the result is
+// then `unlisted()`'s.
+template <class Visit, class Unlisted>
+HRESULT ForEachInFolder(LPCWSTR folder, Visit visit, Unlisted unlisted) {
   WCHAR pattern[kArchivePathUnits];
   if (!ArcJoin(pattern, kArchivePathUnits, folder, u"*")) return WU_E_BAD_FILE_NAME;
   WIN32_FIND_DATAW fd;
   HANDLE find = FindFirstFileW(pattern, &fd);
-  if (find == INVALID_HANDLE_VALUE) return 0;  // empty or unreadable: nothing to visit
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : unlisted();
+  }
   HRESULT hr = 0;
   do {
     if (lstrcmpW(fd.cFileName, u".") == 0 || lstrcmpW(fd.cFileName, u"..") == 0) continue;
@@ -57,21 +65,27 @@ ULONGLONG SizeOf(const WIN32_FIND_DATAW& fd) {
   return (static_cast<ULONGLONG>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
 
+// Sizing passes over a folder that cannot be listed: adding it reports it.
+HRESULT NothingToSize() { return 0; }
+
 // Size and item count of a folder tree (the folder itself counts as an
 // item), without what `skip` keeps out.
 template <class Skip>
 void SumTree(LPCWSTR folder, ULONGLONG* size, LONG* count, const Skip& skip) {
   if (skip(folder)) return;
   ++*count;
-  ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
-    if (IsFolder(fd)) {
-      if (!IsLink(fd)) SumTree(child, size, count, skip);
-    } else if (!IsDevice(fd) && !skip(child)) {
-      *size += SizeOf(fd);
-      ++*count;
-    }
-    return 0;
-  });
+  ForEachInFolder(
+      folder,
+      [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
+        if (IsFolder(fd)) {
+          if (!IsLink(fd)) SumTree(child, size, count, skip);
+        } else if (!IsDevice(fd) && !skip(child)) {
+          *size += SizeOf(fd);
+          ++*count;
+        }
+        return 0;
+      },
+      NothingToSize);
 }
 
 }  // namespace
@@ -101,16 +115,19 @@ HRESULT CArchive2::SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* c
   WCHAR folder[kArchivePathUnits];
   ArcCopy(folder, kArchivePathUnits, path);
   folder[ArcFolderPartLength(folder)] = 0;
-  return ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
-    if (!ArcPatternMatches(p, fd.cFileName)) return 0;
-    if (IsFolder(fd)) {
-      if ((flags & WUARC_ADD_RECURSE) && !IsLink(fd)) SumTree(child, size, count, own);
-    } else if (!IsDevice(fd) && !own(child)) {
-      *size += SizeOf(fd);
-      ++*count;
-    }
-    return 0;
-  });
+  return ForEachInFolder(
+      folder,
+      [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
+        if (!ArcPatternMatches(p, fd.cFileName)) return 0;
+        if (IsFolder(fd)) {
+          if ((flags & WUARC_ADD_RECURSE) && !IsLink(fd)) SumTree(child, size, count, own);
+        } else if (!IsDevice(fd) && !own(child)) {
+          *size += SizeOf(fd);
+          ++*count;
+        }
+        return 0;
+      },
+      NothingToSize);
 }
 
 HRESULT CArchive2::GetSizeAddEntry(LPCWSTR path, ULONGLONG& size, DWORD flags) {
@@ -216,14 +233,18 @@ HRESULT CArchive2::TellLeftOut(LPCWSTR path) {
 
 // The folder's own entry first, then everything below it in enumeration
 // order. Linked folders are not entered (but told), nor a folder kept out.
+// A folder that cannot be listed fails as a file that cannot be opened does.
 HRESULT CArchive2::AddFolderTree(LPCWSTR folder, int baseLength) {
   if (IsOwnFile(folder)) return 0;
   HRESULT hr = AddDirectory(folder, baseLength);
   if (FAILED(hr)) return hr;
-  return ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
-    if (IsFolder(fd)) return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, baseLength);
-    return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, baseLength, nullptr);
-  });
+  return ForEachInFolder(
+      folder,
+      [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
+        if (IsFolder(fd)) return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, baseLength);
+        return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, baseLength, nullptr);
+      },
+      [&] { return Fail(WUARC_ERR_OPEN, u"AddFolderTree", folder, WU_E_CREATE_FILE); });
 }
 
 HRESULT CArchive2::AddWildcard(LPCWSTR path, DWORD flags) {
@@ -234,14 +255,23 @@ HRESULT CArchive2::AddWildcard(LPCWSTR path, DWORD flags) {
   WCHAR folder[kArchivePathUnits];
   ArcCopy(folder, kArchivePathUnits, path);
   folder[base] = 0;
-  return ForEachInFolder(folder, [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
-    if (!ArcPatternMatches(p, fd.cFileName)) return 0;
-    if (IsFolder(fd)) {
-      if (!(flags & WUARC_ADD_RECURSE)) return 0;
-      return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, base);
-    }
-    return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, base, nullptr);
-  });
+  return ForEachInFolder(
+      folder,
+      [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
+        if (!ArcPatternMatches(p, fd.cFileName)) return 0;
+        if (IsFolder(fd)) {
+          if (!(flags & WUARC_ADD_RECURSE)) return 0;
+          return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, base);
+        }
+        return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, base, nullptr);
+      },
+      [&] {
+        // The pattern's folder, named without its trailing separator.
+        WCHAR named[kArchivePathUnits];
+        ArcCopy(named, kArchivePathUnits, folder);
+        ArcStripTrailingSeparators(named);
+        return Fail(WUARC_ERR_OPEN, u"AddWildcard", named, WU_E_CREATE_FILE);
+      });
 }
 
 // The stored name of a path: below the base folder, or the stored folder and

@@ -1089,6 +1089,64 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
   EXPECT_NE(std::string::npos, Wuarc("list all.run", P("g")).output.find("2 entries"));
 }
 
+// A folder that cannot be listed (no right to read it, or to enter it) is
+// not stored as an empty one, its contents lost without a word: met in a
+// tree, given by name or holding a pattern's files, it fails create, add
+// and package as a file that cannot be read does, naming the folder, with
+// every file as it was. An empty folder that can be read stays an entry.
+TEST_F(WuarcToolTest, AFolderThatCannotBeListedFailsTheCommand) {
+  for (const char* folder : {"t", "t/empty", "t/locked", "u", "u/unentered"}) MakeDir(folder);
+  PutFile(P("t/a.txt"), "a");
+  PutFile(P("t/locked/f.txt"), "f");
+  PutFile(P("u/unentered/g.txt"), "g");
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, Wuarc("create old.ach t/a.txt", dir).status);
+  const std::string old = GetFile(P("old.ach"));
+  const std::string wuarc = wutest::ReachableProgram(WUARC_PROGRAM);
+  ASSERT_FALSE(wuarc.empty());
+  const struct {
+    const char* command;
+    const char* folder;  // the folder named
+  } cases[] = {
+      {"create x.ach t", "t/locked"},
+      {"create x.ach t/locked", "t/locked"},
+      {"create x.ach 't/locked/*.txt'", "t/locked"},
+      {"add old.ach t", "t/locked"},
+      {"package p.run --stub stub.bin t", "t/locked"},
+      {"create x.ach u", "u/unentered"},
+      {"create x.ach 'u/unentered/*.txt'", "u/unentered"},
+  };
+  // Modes bind for a user who is not root (the one who runs the tests,
+  // for whom the folders are their own, or "nobody").
+  ASSERT_EQ(0, chmod(P("t/locked").c_str(), 0));
+  ASSERT_EQ(0, chmod(P("u/unentered").c_str(), 0444));
+  // The number of cases that went wrong, each told on standard error.
+  int failed = wutest::RunAsNonRoot(
+      [&] {
+        int wrong = 0;
+        for (const auto& c : cases) {
+          ToolRun r = Wuarc(c.command, dir, wuarc);
+          if (r.status != 1 || r.output.find(P(c.folder) + "\n") == std::string::npos ||
+              Names(dir) != "old.ach stub.bin t u" || GetFile(P("old.ach")) != old) {
+            fprintf(stderr, "%s: status %d\n%s", c.command, r.status, r.output.c_str());
+            ++wrong;
+          }
+          unlink(P("x.ach").c_str());  // one written wrongly would fail the later cases
+        }
+        ToolRun r = Wuarc("create e.ach t/empty", dir, wuarc);
+        if (r.status != 0 ||
+            Wuarc("list e.ach", dir, wuarc).output.find(" t\\empty\\\n") == std::string::npos) {
+          fprintf(stderr, "an empty folder\n%s", r.output.c_str());
+          ++wrong;
+        }
+        return wrong;
+      },
+      dir);
+  ASSERT_EQ(0, chmod(P("t/locked").c_str(), 0755));
+  ASSERT_EQ(0, chmod(P("u/unentered").c_str(), 0755));
+  EXPECT_EQ(0, failed);
+}
+
 // A name after -C DIR that does not start with '/' is DIR's, also one
 // that starts like a drive: such a name would make an entry that starts
 // with a drive and is refused as "c:notes.txt" at the top is, with
