@@ -1012,11 +1012,13 @@ TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
 
 // A source named on the command line that is not stored (a pipe, a link to
 // one, /dev/stdin fed by a pipe, also below -C DIR and under a full name
-// longer than a progress item holds) fails create, add and package as a
-// missing one does: status 1, and every file as it was (no archive, the
-// old one byte for byte, no package, no scratch folder). What a folder or
-// a pattern meets stays a notice, and so does the command's own output
-// named by a glob run again.
+// longer than a progress item holds), and a pattern that matches nothing
+// (also in a missing folder), fail create, add and package as a missing
+// one does: status 1, and every file as it was (no archive, the old one
+// byte for byte, no package, no scratch folder). What a folder or a
+// pattern meets stays a notice, and so does the command's own output
+// named by a glob run again; a pattern whose only match is passed over so
+// matched something.
 TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
   PutFile(P("a.txt"), Text(100));
   PutFile(P("stub.bin"), Noise(4096, 5));
@@ -1035,6 +1037,7 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
   struct Case {
     std::string command;
     bool piped;  // standard input is a pipe
+    const char* message = " is not a regular file: not stored";
   } failing[] = {
       {"create old.ach src/s.txt pipe", false},
       {"create new.ach a.txt pipelink", false},
@@ -1049,19 +1052,24 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
       {"package p.run --stub stub.bin pipe", false},
       {"package p.run --stub stub.bin -C src pipe", false},
       {"package p.run --stub stub.bin /dev/stdin", true},
+      {"create new.ach '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
+      {"create new.ach a.txt 'nodir/*.txt'", false, "wuarc: no file matches nodir/*.txt\n"},
+      {"add old.ach -C src '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
+      {"package p.run --stub stub.bin a.txt '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
   };
   const std::string before = Snapshot(dir);
   for (const Case& c : failing) {
     SCOPED_TRACE(c.command);
     ToolRun r = Wuarc(c.command, dir, wuarc, c.piped);
     EXPECT_EQ(1, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find(" is not a regular file: not stored")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(c.message)) << r.output;
     EXPECT_EQ(before, Snapshot(dir));
   }
 
   // Notices only: a pipe met in a folder or matched by a pattern, and the
   // archive or package that "*" names the second time.
-  for (const char* command : {"create t.ach src", "create w.ach -C src '*.*'"}) {
+  for (const char* command :
+       {"create t.ach src", "create w.ach -C src '*.*'", "create v.ach -C src 'pi*'"}) {
     ToolRun r = Wuarc(command, dir, wuarc);
     EXPECT_EQ(0, r.status) << command << "\n" << r.output;
     EXPECT_NE(std::string::npos, r.output.find(P("src/pipe") + " is not a regular file"))
@@ -1076,6 +1084,7 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
   } globs[] = {{"create all.ach *", nullptr},
                {"create all.ach *", "all.ach"},
                {"add all.ach *", "all.ach"},
+               {"add all.ach '*.ach'", "all.ach"},
                {"package all.run --stub one.txt *", nullptr},
                {"package all.run --stub one.txt *", "all.run"}};
   for (const auto& c : globs) {

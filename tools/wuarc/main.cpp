@@ -206,9 +206,11 @@ class ToolProgress : public CWuArchiveProgress {
       // output does not, so that a glob such as "*" run again, which names
       // the archive, still works.
       if (named && !output) namedLeftOut = true;
+      ++told;
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
+    if (code == WUARC_STATUS_ADDING && adding) ++told;
     if (code == WUARC_STATUS_EXTRACTING || code == WUARC_STATUS_ADDING) Draw(false);
     return 0;
   }
@@ -228,6 +230,7 @@ class ToolProgress : public CWuArchiveProgress {
   // over is that source); empty for a folder or a pattern.
   std::u16string namedFile;
   bool namedLeftOut = false;  // that source was not stored
+  int told = 0;               // files stored and sources passed over, as told
 
  private:
   void Answer(HRESULT code) {
@@ -482,15 +485,28 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
     }
     progress.namedFile =
         a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
-    HRESULT hr = archive.AddEntryToArchive(
-        source.c_str(), o.method, o.level,
-        WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH,
-        folder.empty() ? nullptr : folder.c_str());
+    progress.told = 0;
+    const DWORD flags = WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH;
+    HRESULT hr = archive.AddEntryToArchive(source.c_str(), o.method, o.level, flags,
+                                           folder.empty() ? nullptr : folder.c_str());
     progress.namedFile.clear();
     if (hr != 0 || progress.namedLeftOut) {
       progress.EndLine();
       if (progress.errors == 0 && g_signal == 0)
         std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
+      return kExitFailed;
+    }
+    // A pattern (what names no file or folder) that matches nothing fails
+    // the command as a missing path does. A match is stored, or passed
+    // over with a notice (a pipe, the archive itself): either counts. The
+    // progress is told of each file stored or passed over, not of a folder
+    // stored: when it was told of none, the library's count of what the
+    // pattern takes in says whether it matched folders.
+    LONG count = 0;
+    if (a == INVALID_FILE_ATTRIBUTES && progress.told == 0 &&
+        SUCCEEDED(archive.GetCountAddEntry(source.c_str(), count, flags)) && count == 0) {
+      progress.EndLine();
+      std::fprintf(stderr, "wuarc: no file matches %s\n", path.c_str());
       return kExitFailed;
     }
   }
