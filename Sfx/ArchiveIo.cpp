@@ -101,6 +101,11 @@ bool ArcReplacedFile(LPCWSTR target, std::u16string* file) {
 }
 
 HANDLE ArcCreateWorkFile(LPCWSTR file, std::u16string* work) {
+  work->clear();
+  // A device, fifo or socket (/dev/null for one) is never replaced by a
+  // regular file.
+  DWORD existing = GetFileAttributesW(file);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DEVICE)) return nullptr;
   HANDLE h = platform::CreatePrivateFileBeside(file, u"~", work, GENERIC_READ | GENERIC_WRITE);
   if (h != INVALID_HANDLE_VALUE) return h;
   work->clear();

@@ -60,7 +60,9 @@ bool ArcReplacedFile(LPCWSTR target, std::u16string* file);
 // it is, else another free name (also when "~NAME" would be too long for
 // the file system). Nothing already there is opened, replaced or removed.
 // Only its owner may read the work file. Returns it open for reading and
-// writing, with its path in `work`; NULL (and `work` empty) on failure.
+// writing, with its path in `work`; NULL (and `work` empty) on failure,
+// and for a `file` that is a device, fifo or socket: no command's output
+// ever replaces one.
 HANDLE ArcCreateWorkFile(LPCWSTR file, std::u16string* work);
 // Both steps for a name as given: the file it stands for (ArcReplacedFile)
 // in `file`, and its work file (ArcCreateWorkFile) in `work`. With

@@ -265,6 +265,11 @@ HRESULT CArchive2::OpenWithWorkCopy(int mode) {
                : mode == WUARC_MODE_DELETE ? u"Open Delete"
                                            : u"OpenMultiVol";
   DWORD access = mode == WUARC_MODE_VOLUMES ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  // A device, fifo or socket is never replaced (ArcCreateWorkFile): it is
+  // refused before it is read, and a fifo is not waited on for a writer.
+  DWORD a = GetFileAttributesW(m_path);
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE))
+    return Fail(WUARC_ERR_CREATE, op, m_path, WU_E_CREATE_FILE);
   // Shared for deletion: the work copy takes its name while it is open.
   m_archive = OpenFile(m_path, access, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (!m_archive) return Fail(WUARC_ERR_OPEN, op, m_path, WU_E_CREATE_FILE);

@@ -6,7 +6,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1154,6 +1157,73 @@ TEST_F(WuarcToolTest, AFolderThatCannotBeListedFailsTheCommand) {
   ASSERT_EQ(0, chmod(P("t/locked").c_str(), 0755));
   ASSERT_EQ(0, chmod(P("u/unentered").c_str(), 0755));
   EXPECT_EQ(0, failed);
+}
+
+// A fifo, a socket or (for root) a device at the name of a command's output,
+// also through a link, is never replaced by a regular file ("wuarc create
+// /dev/null x" run as root): every command that replaces a file is refused
+// with a message that names it, and nothing changes. A fifo is not waited
+// on for a writer either.
+TEST_F(WuarcToolTest, AnOutputThatIsADeviceOrPipeIsNeverReplaced) {
+  PutFile(P("a.txt"), Text(3000));
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, Wuarc("create a.ach a.txt", dir).status);
+  ASSERT_EQ(0, Wuarc("package p.run --stub stub.bin a.txt", dir).status);
+  std::vector<std::string> outputs = {"fifo", "link"};
+  ASSERT_EQ(0, mkfifo(P("fifo").c_str(), 0644));
+  ASSERT_EQ(0, symlink(P("fifo").c_str(), P("link").c_str()));
+  // A socket file, where its full name fits a socket address.
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = P("socket");
+  if (socketPath.size() < sizeof address.sun_path) {
+    socketPath.copy(address.sun_path, socketPath.size());
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    const int bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(s);
+    ASSERT_EQ(0, bound);
+    outputs.push_back("socket");
+  }
+  if (geteuid() == 0) {  // a device can be made by root only
+    ASSERT_EQ(0, mknod(P("null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+    outputs.push_back("null");
+  }
+  MakeDir("parts");
+  const std::string wuarc = std::string("timeout -s KILL 60 ") + WUARC_PROGRAM;
+  for (const std::string& name : outputs) {
+    const std::string commands[] = {
+        "create " + name + " a.txt",
+        "add " + name + " a.txt",
+        "delete " + name + " a.txt",
+        "split " + name + " 1k",
+        "merge " + name,
+        "package " + name + " --stub stub.bin a.txt",
+        "package " + name + " --stub stub.bin a.ach",
+    };
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(command);
+      const std::string before = Snapshot(dir);
+      ToolRun r = Wuarc(command, dir, wuarc);
+      EXPECT_EQ(1, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find(P(name) + "\n")) << r.output;
+      EXPECT_EQ(before, Snapshot(dir));
+    }
+    // The stub and the archive that unpackage writes.
+    for (const char* part : {"parts/Seastub.exe", "parts/p.ach"}) {
+      SCOPED_TRACE(std::string(part) + " is a " + name);
+      ASSERT_EQ(0, rename(P(name).c_str(), P(part).c_str()));
+      const std::string before = Snapshot(dir);
+      ToolRun r = Wuarc("unpackage p.run parts --overwrite", dir, wuarc);
+      EXPECT_EQ(1, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find(std::string(part) + "\n")) << r.output;
+      EXPECT_EQ(before, Snapshot(dir));
+      ASSERT_EQ(0, rename(P(part).c_str(), P(name).c_str()));
+    }
+  }
+  struct stat st;
+  EXPECT_TRUE(lstat(P("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(lstat(P("link").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
 // A name after -C DIR that does not start with '/' is DIR's, also one
