@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -439,6 +440,12 @@ struct OwnChunks {
   // a data chunk's header cut off, say): none of them holds audio. 0 when
   // the walk stopped anywhere else.
   ULONGLONG whole_to = 0;
+  // After a whole format chunk, the first header that names no chunk (an
+  // id of other than printable characters, a Wave64 size below its header)
+  // or whose chunk runs past the end of the file: where the chunks the walk
+  // can vouch for end (the data chunk's header with its id lost, a chunk
+  // cut short). 0 when there is none.
+  ULONGLONG untrusted = 0;
 };
 
 // Reads the chunk header at `at` for WalkOwnChunks; at a place where less
@@ -456,6 +463,7 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
   OwnChunks own;
   const ULONGLONG header = ChunkHeaderBytes(wave64);
   ChunkHead head;
+  bool past_format = false;  // a whole format chunk was walked over
   for (ULONGLONG at = wave64 ? kRiff64DataStart : kRiffDataStart;
        at <= file_size && ReadChunkHeadIfWhole(file, wave64, at, file_size, &head, &own);) {
     const ULONGLONG body_at = at + header;
@@ -473,7 +481,10 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
       own.fact_bytes = head.body;
     }
     ULONGLONG span = PaddedBody(wave64, head.body);
+    if (past_format && !own.untrusted && (!head.plausible || span > file_size - body_at))
+      own.untrusted = at;
     if (span > file_size - body_at) break;
+    past_format = past_format || own.format_at == body_at;
     at = body_at + span;
   }
   return own;
@@ -565,8 +576,7 @@ class TrailerCheck {
   // kept in memory: the walk after the audio reads small chunk headers one
   // after the other.
   bool Read(ULONGLONG at, BYTE* out, DWORD count) {
-    if (at < window_at_ || at - window_at_ > window_.size() ||
-        count > window_.size() - (at - window_at_)) {
+    if (!InWindow(at, count)) {
       if (at > size_ || count > size_ - at) return false;
       const ULONGLONG fill = std::min<ULONGLONG>(std::max(kWindowBytes, count), size_ - at);
       window_.resize(static_cast<size_t>(fill));
@@ -577,6 +587,36 @@ class TrailerCheck {
       window_at_ = at;
     }
     std::memcpy(out, window_.data() + (at - window_at_), count);
+    return true;
+  }
+
+  // Reads as Read does, but moves no window: the bytes a tag's size leads
+  // to lie anywhere, and the walk's window stays where the walk reads.
+  // They come from a few blocks kept apart, since the places after one
+  // chunk lead near those after the last.
+  bool Peek(ULONGLONG at, BYTE* out, DWORD count) {
+    if (InWindow(at, count)) {
+      std::memcpy(out, window_.data() + (at - window_at_), count);
+      return true;
+    }
+    const ULONGLONG index = at / kBlockBytes;
+    const ULONGLONG offset = at % kBlockBytes;
+    if (at > size_ || count > size_ - at || offset + count > kBlockBytes)
+      return ReadBytesAt(file_, at, out, count);
+    Block* block = nullptr;
+    for (Block& b : blocks_)
+      if (b.index == index && !b.bytes.empty()) block = &b;
+    if (!block) {
+      block = &blocks_[next_block_++ % std::size(blocks_)];
+      const ULONGLONG from = index * kBlockBytes;
+      block->bytes.resize(static_cast<size_t>(std::min<ULONGLONG>(kBlockBytes, size_ - from)));
+      block->index = index;
+      if (!ReadBytesAt(file_, from, block->bytes.data(), static_cast<DWORD>(block->bytes.size()))) {
+        block->bytes.clear();
+        return false;
+      }
+    }
+    std::memcpy(out, block->bytes.data() + offset, count);
     return true;
   }
 
@@ -610,7 +650,7 @@ class TrailerCheck {
       // The first bytes at the front: an ID3v2 header, or zero padding.
       BYTE b[kFrontBytes];
       const DWORD front = static_cast<DWORD>(std::min<ULONGLONG>(left, kFrontBytes));
-      if (!Read(lo, b, front)) return false;
+      if (!Peek(lo, b, front)) return false;
       if (front >= kId3v2HeaderBytes && std::memcmp(b, "ID3", 3) == 0 && b[3] != 0xFF &&
           b[4] != 0xFF && (b[6] | b[7] | b[8] | b[9]) < 0x80) {
         const ULONGLONG tag = kId3v2HeaderBytes +
@@ -649,9 +689,20 @@ class TrailerCheck {
     return tags <= kMostTags;
   }
 
-  // The bytes read at the front at once, and the window reads fill.
+  // The bytes read at the front at once, the window reads fill, and the
+  // blocks Peek keeps.
   static constexpr DWORD kFrontBytes = 16;
   static constexpr DWORD kWindowBytes = 1 << 16;
+  static constexpr ULONGLONG kBlockBytes = 4096;
+  struct Block {
+    ULONGLONG index = 0;
+    std::vector<BYTE> bytes;
+  };
+
+  bool InWindow(ULONGLONG at, DWORD count) const {
+    return at >= window_at_ && at - window_at_ <= window_.size() &&
+           count <= window_.size() - (at - window_at_);
+  }
 
   // The zero bytes that end at a place (4,097 at most), and the places in
   // their first 128 bytes where an APEv2 or ID3v1 tag ends: ascending.
@@ -727,6 +778,8 @@ class TrailerCheck {
   bool last_ = false;
   std::vector<BYTE> window_;
   ULONGLONG window_at_ = 0;
+  Block blocks_[kMostTags + 1];
+  size_t next_block_ = 0;
   std::unordered_map<ULONGLONG, ULONGLONG> ape_;
   std::unordered_map<ULONGLONG, bool> id3v1_;
   std::unordered_map<ULONGLONG, ZeroRun> runs_;
@@ -735,7 +788,8 @@ class TrailerCheck {
 // Whether what follows a chunk that ends at `end` (its padding at
 // `padded`) up to the end of the file lies outside the audio: whole
 // chunks, each with a plausible header and its body within the file, one
-// after the other, then either the end of the form as stated (`said`),
+// after the other (in a WAV file right after the last one's body where
+// its pad byte was left out), then either the end of the form as stated (`said`),
 // which confirms them whatever follows the form, or the end of the file,
 // tags or zero padding (a trailer, see TrailerCheck). When
 // the chunk itself ends where the form says, only a trailer after it
@@ -772,15 +826,24 @@ bool ClosesFile(HANDLE file, bool wave64, ULONGLONG end, ULONGLONG padded, ULONG
       }
     }
     ChunkHead head;
-    BYTE bytes[kRiff64HeaderBytes];
-    if (padded > file_size || file_size - padded < header ||
-        !trailer.Read(padded, bytes, static_cast<DWORD>(header)))
-      return false;
-    DecodeChunkHead(bytes, wave64, &head);
-    if (!head.plausible || head.body > file_size - padded - header) return false;
+    const auto chunk_at = [&](ULONGLONG at) {
+      BYTE bytes[kRiff64HeaderBytes];
+      if (at > file_size || file_size - at < header ||
+          !trailer.Read(at, bytes, static_cast<DWORD>(header)))
+        return false;
+      DecodeChunkHead(bytes, wave64, &head);
+      return head.plausible && head.body <= file_size - at - header;
+    };
+    // The next chunk after the padding, or right after the chunk in a WAV
+    // file whose writer left out the pad byte.
+    ULONGLONG at = padded;
+    if (!chunk_at(at)) {
+      if (wave64 || end == padded || !chunk_at(end)) return false;
+      at = end;
+    }
     *own = *own || head.data || head.format;
-    end = padded + header + head.body;
-    padded = padded + header + PaddedBody(wave64, head.body);
+    end = at + header + head.body;
+    padded = at + header + PaddedBody(wave64, head.body);
   }
 }
 
@@ -906,6 +969,8 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
       return S_OK;
     }
   }
+  // A WAV form written anew ends where the chunk layer can count.
+  if (!wave64) bound = std::min<ULONGLONG>(bound, ULONGLONG{kRiffMaxFormSize} + 8);
   ULONGLONG rest = start < bound ? bound - start : 0;
   rest -= rest % align;
   *extent = {rest, start + rest};
@@ -980,11 +1045,11 @@ HRESULT FitFact(HANDLE file, bool wave64, const OwnChunks& own, const KeptFormat
   const ULONGLONG stated = fact->bytes == 8 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes);
   const ULONGLONG most = fact->bytes == 8 ? ~0ull : 0xFFFFFFFFull;
   const ULONGLONG blocks = data / format.align;
+  if (per_block == 0 && data == own.stated) return S_OK;
   if (blocks == 0) {
     fact->write = stated != 0;
     return S_OK;
   }
-  if (per_block == 0 && data == own.stated) return S_OK;
   if (per_block == 0 || blocks > most / per_block) return WAV_E_FORMAT;
   fact->count = blocks * per_block;
   const ULONGLONG least = fact->count - per_block + 1;
@@ -1020,22 +1085,26 @@ bool KeptFormatOtherThan(HANDLE file, bool wave64, ULONGLONG body, WORD extra_by
 }
 
 // Whether the format at the fixed offset (whether or not its chunk's id
-// stands), or the format chunk the file's own chunks lead to, names
-// companded or compressed audio by its tag: the rules' format over it
-// would put the audio in a format it is not in.
-bool NamesCodedFormat(HANDLE file, bool wave64, const OwnChunks& own) {
+// stands; `fixed_stated` the body its chunk states when that is a
+// format's size, else 0), or the format chunk the file's own chunks lead
+// to, names companded or compressed audio by its tag, or carries the
+// extra bytes of a coded format whatever its tag says: the rules' format
+// over it would put the audio in a format it is not in.
+bool NamesCodedFormat(HANDLE file, bool wave64, const OwnChunks& own, ULONGLONG fixed_stated) {
   const ULONGLONG fixed = wave64 ? kW64FmtOffset : kWavFmtOffset;
   const struct {
     ULONGLONG at;
     ULONGLONG most;
-  } bodies[] = {{fixed, wavefmt::kExtensibleBytes}, {own.format_at, own.format_bytes}};
+    ULONGLONG stated;
+  } bodies[] = {{fixed, wavefmt::kExtensibleBytes, fixed_stated},
+                {own.format_at, own.format_bytes, own.format_bytes}};
   for (const auto& b : bodies) {
     BYTE body[wavefmt::kExtensibleBytes] = {};
     DWORD got = 0;
     if (b.at && rifffile::SeekTo(file, b.at) &&
         ReadFile(file, body, static_cast<DWORD>(std::min<ULONGLONG>(b.most, sizeof body)), &got,
                  nullptr) &&
-        wavefmt::NamesCodedAudio(body, got))
+        (wavefmt::NamesCodedAudio(body, got) || wavefmt::CarriesCodedBytes(body, got, b.stated)))
       return true;
   }
   return false;
@@ -1084,8 +1153,9 @@ bool IsWave64DataId(HANDLE file, ULONGLONG start) {
 // names no companded or compressed audio: a format whose fields agree is
 // kept at any rate, and a whole one of a tag the repair does not rebuild
 // is kept too. A file of another form of the family, whose audio is not
-// found, or that would need a header in a format its audio is not in, is
-// refused and stays as it was. Every byte after the audio is read a
+// found or starts where the chunks it has give no proof of, or that would
+// need a header in a format its audio is not in, is refused and stays as
+// it was. Every byte after the audio is read a
 // bounded number of times.
 
 // The bytes a repair may overwrite, all before the audio, kept so that a
@@ -1152,10 +1222,10 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     return undo.Undo(hr);
   }
   // A format chunk that names companded or compressed audio but is not
-  // kept (a field damaged) leaves the audio in a format the repair cannot
-  // rebuild: refused, the file as it was.
-  if (NamesCodedFormat(file, wave64, own)) return WAV_E_FORMAT;
+  // kept (a field damaged, its tag among them) leaves the audio in a format
+  // the repair cannot rebuild: refused, the file as it was.
   RepairSearch search = FindRepairSearch(file, wave64, extra_bytes);
+  if (NamesCodedFormat(file, wave64, own, search.body)) return WAV_E_FORMAT;
   if (!rifffile::SeekTo(file, search.chunks)) return RIFF_E_READ;
   const ULONGLONG left = limit > search.chunks ? limit - search.chunks : 0;
   ULONGLONG start = 0;
@@ -1185,6 +1255,12 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     if (hr == RIFF_E_NOT_FOUND && own.audio) return RIFF_E_BAD_SIZE;
     if (FAILED(hr)) return hr;
   }
+  // Past a header the walk cannot vouch for after a whole format chunk,
+  // where it found no data chunk, the start of the audio is a guess: "data"
+  // in the audio, in a tag's text or in a chunk cut short (the points of a
+  // "cue" chunk), or the limit; a header up to it would turn what lies
+  // between, perhaps audio, into header. Refused, the file as it was.
+  if (!own.audio && own.untrusted && start > own.untrusted) return RIFF_E_BAD_SIZE;
   // A header over the first `start` bytes must end where the data chunk
   // that the form's own chunks lead to starts: a start past it (a file
   // whose data comes first) would turn audio into header, one before it
@@ -1352,10 +1428,12 @@ HRESULT WuFixTrashedWav(HANDLE file, const WAVEFORMATEX* defaults, DWORD limit) 
   PositionKeeper keep(file);
   LONGLONG size64 = rifffile::Size(file);
   if (size64 < 0) return RIFF_E_READ;
-  // A WAV form holds at most 4 GiB: a longer file (a recording that ran
-  // past it) counts as that long, never as its size modulo 4 GiB.
-  const DWORD file_size = static_cast<DWORD>(std::min<LONGLONG>(size64, 0xFFFFFFFF));
-  return RepairHeader(file, false, defaults, std::min(limit, file_size), file_size);
+  // A WAV form states at most 4 GiB: a longer file (a recording that ran
+  // past it) counts as the longest a form can state, never as its size
+  // modulo 4 GiB; a form written over it ends within what the chunk layer
+  // counts (FitData).
+  const ULONGLONG file_size = static_cast<ULONGLONG>(std::min<LONGLONG>(size64, 0xFFFFFFFFLL + 8));
+  return RepairHeader(file, false, defaults, std::min<ULONGLONG>(limit, file_size), file_size);
 }
 
 HRESULT WuFixTrashedWav(HANDLE file, const _wuwaveformat* defaults, DWORD limit) {

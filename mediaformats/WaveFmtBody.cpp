@@ -171,6 +171,21 @@ bool NamesCodedAudio(const BYTE* body, DWORD count) {
   }
 }
 
+bool CarriesCodedBytes(const BYTE* body, DWORD count, ULONGLONG stated) {
+  if (count < kPlainBytes) return false;
+  WAVEFORMATEXTENSIBLE f;
+  DecodeBody(body, count, &f);
+  const WORD extra = f.Format.cbSize;
+  const WORD tag = f.Format.wFormatTag;
+  if (extra < 2 || stated != kPlainBytes + extra || tag == WAVE_FORMAT_PCM ||
+      tag == WAVE_FORMAT_IEEE_FLOAT)
+    return false;
+  // The fields of an extensible record of plain samples are no codec's.
+  return !(extra >= kExtensibleCbSize && count >= kExtensibleBytes &&
+           (f.SubFormat == KSDATAFORMAT_SUBTYPE_PCM ||
+            f.SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT));
+}
+
 DWORD SamplesPerBlock(const BYTE* body, DWORD count) {
   if (count < kPlainBytes) return 0;
   const WORD tag = Get16(body);

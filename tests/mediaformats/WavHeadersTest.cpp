@@ -486,7 +486,19 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
   cue_format_lost.replace(16, 4, "\xFF\xFF\xFF\xFF");
   std::string cue_size_lost = cued;
   cue_size_lost.replace(40, 4, 4, '\0');
-  for (const std::string& refused : {odd, data_first, cue_format_lost, cue_size_lost}) {
+  // A recording stopped before its sizes were written whose data chunk's id
+  // is lost too, "data" among its samples: the start of the audio is not
+  // known, and a header up to those bytes would turn audio into header. So
+  // too a cued file cut inside its cue chunk: the "data" its first point
+  // names is no data chunk.
+  std::string sampled = audio;
+  sampled.replace(1000, 4, "data");
+  std::string id_lost = SizesZeroed(SoundWav(fmt16, "", sampled), false, 44);
+  id_lost.replace(36, 4, 4, '\0');
+  const std::string cut_in_cue = cued.substr(0, 36 + 8 + 4 + 24 + 12);
+  ASSERT_EQ(cut_in_cue.substr(56, 4), "data");
+  for (const std::string& refused :
+       {odd, data_first, cue_format_lost, cue_size_lost, id_lost, cut_in_cue}) {
     TempFile f(refused);
     EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF),
               RIFF_E_BAD_SIZE);
@@ -656,6 +668,9 @@ TEST(WavRepair, WholeFormatsStayAndDamagedOnesTakeTheRules) {
       {"extensible mu-law of 16 bits", false, Extensible(kMuLawSub, 2, 16, 16), nullptr},
       {"A-law, rate 0", false, FormatBody(6, 1, 0, 8, 1), nullptr},
       {"w64 mu-law, no channels", true, FormatBody(7, 0, 8000, 8, 1), nullptr},
+      {"IMA ADPCM, tag 0", false, FormatBody(0, 1, 8000, 4, 36, Bytes().U16(65).s), nullptr},
+      {"w64 MS ADPCM, tag 0", true, FormatBody(0, 1, 8000, 4, 72, std::string(32, '\x07')),
+       nullptr},
   };
   for (const Case& c : coded) {
     SCOPED_TRACE(c.name);
@@ -775,6 +790,8 @@ TEST(WavRepair, DataSizesThatFitStay) {
       {"odd 8-bit mono with its pad byte", false, odd, odd},
       {"odd 8-bit mono, no pad byte", false, odd.substr(0, odd.size() - 1),
        odd.substr(0, odd.size() - 1)},
+      {"odd 8-bit mono, no pad byte before a LIST chunk", false, Appended(odd_bare, list, false),
+       Appended(odd_bare, list, false)},
       {"LIST, then bytes of no chunk", false, tagged + "TAG" + std::string(125, 'x'),
        tagged + "TAG" + std::string(125, 'x')},
       {"LIST, then a chunk after the form", false, tagged + Bytes().Chunk("JUNK", "pad").s,
@@ -851,6 +868,11 @@ TEST(WavRepair, OtherFormatsWithoutASamplesCount) {
       {"extensible, an ADPCM sub-format", false, Extensible(kAdpcmSub, 2, 8, 8)},
       {"w64 G.721", true, g721},
   };
+  // Less than a block of data, its size intact, the form's lost: the count
+  // stays.
+  const std::string wide = SoundWav(FormatBody(0x40, 1, 1, 4, 512, std::string(2, '\0')),
+                                    Bytes().Chunk("fact", Bytes().U32(7).s).s, audio.substr(0, 100));
+  EXPECT_TRUE(Repaired(std::string(wide).replace(4, 4, 4, '\0'), false) == wide);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string counted =
@@ -913,6 +935,16 @@ TEST(WavRepair, RecordingsPastFourGibibytes) {
   const uint32_t data = (0xFFFFFFFFu - 44) / 4 * 4;
   EXPECT_EQ(rifftest::At32(header, 40), data);
   EXPECT_EQ(rifftest::At32(header, 4), 36 + data);
+  // A sound file of exactly 4 GiB, its form and data ending with it, stays
+  // as it is.
+  std::string whole = SoundWav(fmt16, "", Pattern(4000));
+  whole.replace(4, 4, Bytes().U32(0xFFFFFFF8u).s);
+  whole.replace(40, 4, Bytes().U32(0xFFFFFFFFu - 43).s);
+  TempFile g(whole);
+  std::filesystem::resize_file(g.path(), 1ull << 32);
+  ASSERT_EQ(WuFixTrashedWav(g.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF), S_OK);
+  std::ifstream(g.path(), std::ios::binary).read(header.data(), 44);
+  EXPECT_EQ(header, whole.substr(0, 44));
 }
 
 TEST(WavSetFormat, WavChunksOfEachSize) {
