@@ -371,6 +371,10 @@ struct ChunkHead {
 
 ULONGLONG ChunkHeaderBytes(bool wave64) { return wave64 ? kRiff64HeaderBytes : 8; }
 
+bool ReadBytesAt(HANDLE file, ULONGLONG at, BYTE* out, DWORD count) {
+  return rifffile::SeekTo(file, at) && SUCCEEDED(rifffile::ReadExact(file, out, count));
+}
+
 // The bytes a body of `body` bytes takes with its padding.
 ULONGLONG PaddedBody(bool wave64, ULONGLONG body) {
   return wave64 ? riffbytes::Pad8(body) : riffbytes::PadEven(body);
@@ -440,11 +444,12 @@ struct OwnChunks {
   // a data chunk's header cut off, say): none of them holds audio. 0 when
   // the walk stopped anywhere else.
   ULONGLONG whole_to = 0;
-  // After a whole format chunk, the first header that names no chunk (an
-  // id of other than printable characters, a Wave64 size below its header)
-  // or whose chunk runs past the end of the file: where the chunks the walk
-  // can vouch for end (the data chunk's header with its id lost, a chunk
-  // cut short). 0 when there is none.
+  // After a whole format chunk (one that states a format's size), where
+  // the chunks the walk can vouch for end: at a chunk that names itself but
+  // runs past the end of the file (one cut short, or whose size was
+  // damaged), or right after an empty chunk when what follows names no
+  // chunk or runs past the end (a data chunk whose id was lost with the
+  // sizes a recorder never wrote). 0 when there is none.
   ULONGLONG untrusted = 0;
 };
 
@@ -459,11 +464,25 @@ bool ReadChunkHeadIfWhole(HANDLE file, bool wave64, ULONGLONG at, ULONGLONG file
   return ReadChunkHead(file, wave64, at, head);
 }
 
+// Whether a format chunk (its header `head`, its body at `body_at`) states
+// the size of a whole format: 16, or 18 and the extra bytes its cbSize
+// counts. A chunk of another size may have its own size damaged, and the
+// walk past it is no proof.
+bool StatesAFormatSize(HANDLE file, const ChunkHead& head, ULONGLONG body_at) {
+  BYTE extra[2];
+  return head.plausible &&
+         (head.body == wavefmt::kPcmBytes ||
+          (head.body >= kFmtBytes && head.body <= kWavMaxFmtBytes &&
+           ReadBytesAt(file, body_at + wavefmt::kPcmBytes, extra, 2) &&
+           riffbytes::Get16(extra) == head.body - kFmtBytes));
+}
+
 OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
   OwnChunks own;
   const ULONGLONG header = ChunkHeaderBytes(wave64);
   ChunkHead head;
   bool past_format = false;  // a whole format chunk was walked over
+  bool after_empty = false;  // after it, the last chunk was empty
   for (ULONGLONG at = wave64 ? kRiff64DataStart : kRiffDataStart;
        at <= file_size && ReadChunkHeadIfWhole(file, wave64, at, file_size, &head, &own);) {
     const ULONGLONG body_at = at + header;
@@ -481,10 +500,13 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
       own.fact_bytes = head.body;
     }
     ULONGLONG span = PaddedBody(wave64, head.body);
-    if (past_format && !own.untrusted && (!head.plausible || span > file_size - body_at))
+    const bool past_end = span > file_size - body_at;
+    if (past_format && !own.untrusted &&
+        ((head.plausible && past_end) || (after_empty && (!head.plausible || past_end))))
       own.untrusted = at;
-    if (span > file_size - body_at) break;
-    past_format = past_format || own.format_at == body_at;
+    if (past_end) break;
+    after_empty = past_format && head.body == 0;
+    past_format = past_format || (own.format_at == body_at && StatesAFormatSize(file, head, body_at));
     at = body_at + span;
   }
   return own;
@@ -548,10 +570,6 @@ constexpr ULONGLONG kApeFooterBytes = 32;
 constexpr ULONGLONG kMostPadding = 4096;
 // Tags are few: more blocks that read as tags are no proof.
 constexpr int kMostTags = 16;
-
-bool ReadBytesAt(HANDLE file, ULONGLONG at, BYTE* out, DWORD count) {
-  return rifffile::SeekTo(file, at) && SUCCEEDED(rifffile::ReadExact(file, out, count));
-}
 
 // Whether the bytes from a place to the end of the file are none, or tags
 // and zero padding: ID3v2 tags are taken from the front ("ID3", version,
@@ -1024,7 +1042,7 @@ HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, UL
 // format of another tag, the count it holds when that lies in the last of
 // the whole blocks (a last block is often filled only in part), else all
 // the samples the blocks hold (0 for no whole block). *write says whether
-// the chunk must change. A data size kept as stated keeps the count of a
+// the chunk must change. A data size kept as stated (not 0) keeps the count of a
 // format that does not say how many samples a block holds; WAV_E_FORMAT
 // when the data size changes for such a format, or the count does not fit
 // the chunk: it cannot be made to agree.
@@ -1045,7 +1063,7 @@ HRESULT FitFact(HANDLE file, bool wave64, const OwnChunks& own, const KeptFormat
   const ULONGLONG stated = fact->bytes == 8 ? riffbytes::Get64(bytes) : riffbytes::Get32(bytes);
   const ULONGLONG most = fact->bytes == 8 ? ~0ull : 0xFFFFFFFFull;
   const ULONGLONG blocks = data / format.align;
-  if (per_block == 0 && data == own.stated) return S_OK;
+  if (per_block == 0 && data > 0 && data == own.stated) return S_OK;
   if (blocks == 0) {
     fact->write = stated != 0;
     return S_OK;
