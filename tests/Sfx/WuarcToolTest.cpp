@@ -1421,5 +1421,40 @@ TEST_F(WuarcToolTest, AnUnpackageRefusedForOneFileWritesNeither) {
   }
 }
 
+// A standard stream closed when the tool starts ("2>&-", "<&-") is never
+// taken by a file the tool opens: the notices for standard error do not go
+// into the archive or package being written (which would then fail its
+// CRC check), and /dev/stdin names no work copy: it fails the command as a
+// device given by name does.
+TEST_F(WuarcToolTest, AClosedStandardStreamIsNeverAFileOfTheTools) {
+  MakeDir("d");
+  PutFile(P("d/a.txt"), Text(3000));
+  ASSERT_EQ(0, mkfifo(P("d/pipe").c_str(), 0600));  // a notice whenever d is stored
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, Wuarc("create all.ach d", dir).status);
+  const struct {
+    const char* closed;   // the redirections that close streams
+    const char* command;
+    int status;
+    const char* written;  // the archive or package it writes, or none
+  } cases[] = {
+      {"2>&-", "create all.ach d all.ach", 0, "all.ach"},
+      {"2>&-", "package p.run --stub stub.bin d", 0, "p.run"},
+      {"<&-", "create s.ach d/a.txt /dev/stdin", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.closed);
+    const std::string closing = std::string("timeout -s KILL 60 sh -c 'exec \"$0\" \"$@\" ") +
+                                c.closed + "' " + WUARC_PROGRAM;
+    ToolRun r = Wuarc(c.command, dir, closing);
+    EXPECT_EQ(c.status, r.status) << r.output;
+    if (!c.written) continue;
+    r = Wuarc(std::string("test ") + c.written, dir);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("2 entries OK")) << r.output;
+  }
+  EXPECT_EQ("all.ach d p.run stub.bin", Names(dir));
+}
+
 }  // namespace
 }  // namespace archtest

@@ -24,6 +24,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/standard_streams.h"
 #include "platform/kernel/time.h"
 
 namespace {
@@ -840,6 +841,9 @@ int Written(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard stream gets /dev/null first: an archive opened at
+  // descriptor 2 would take in the notices written to standard error.
+  if (!platform::KeepStandardStreamsOpen()) return kExitFailed;
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
