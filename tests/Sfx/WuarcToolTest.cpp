@@ -126,7 +126,7 @@ TEST_F(WuarcToolTest, BadInputGivesClearErrors) {
   // terminal) does not.
   EXPECT_EQ(1, Wuarc("--help >/dev/full").status);
   PutFile(P("in.txt"), "in");
-  EXPECT_EQ(0, Wuarc("create " + P("y.um") + " " + P("in.txt") + " >/dev/full").status);
+  EXPECT_EQ(0, Wuarc("create y.um in.txt >/dev/full", dir).status);
 }
 
 // Entries are named by the paths as given, for create and add alike, so
@@ -1454,6 +1454,54 @@ TEST_F(WuarcToolTest, AClosedStandardStreamIsNeverAFileOfTheTools) {
     EXPECT_NE(std::string::npos, r.output.find("2 entries OK")) << r.output;
   }
   EXPECT_EQ("all.ach d p.run stub.bin", Names(dir));
+}
+
+// Output to a pipe whose reader is gone ("| head -1") does not end the
+// tool by SIGPIPE halfway: the command does its work, which stands, leaves
+// nothing of its own behind (no work copy, no scratch folder) and ends
+// with status 1.
+TEST_F(WuarcToolTest, APipeThatClosesFailsTheCommandAfterItsWork) {
+  MakeDir("d");
+  PutFile(P("d/a.txt"), Text(3000));
+  ASSERT_EQ(0, mkfifo(P("d/pipe").c_str(), 0600));  // a notice on standard error
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  const struct {
+    std::vector<std::string> words;
+    const char* names;  // what is in the folder afterwards
+  } cases[] = {
+      {{"create", "b.ach", "d"}, "b.ach d stub.bin"},
+      {{"list", "b.ach"}, "b.ach d stub.bin"},
+      {{"package", "p.run", "--stub", "stub.bin", "d"}, "b.ach d p.run stub.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    int gone[2];
+    ASSERT_EQ(0, pipe(gone));
+    close(gone[0]);  // nobody reads
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      freopen("/dev/null", "r", stdin);
+      dup2(gone[1], 1);
+      dup2(gone[1], 2);
+      sfxtest::SetStopSignals();
+      signal(SIGPIPE, SIG_DFL);
+      std::vector<char*> argv = {const_cast<char*>(WUARC_PROGRAM)};
+      for (const std::string& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
+      argv.push_back(nullptr);
+      execv(WUARC_PROGRAM, argv.data());
+      _exit(127);
+    }
+    close(gone[1]);
+    int status = WaitForChild(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(c.names, Names(dir));
+  }
+  for (const char* written : {"b.ach", "p.run"}) {
+    ToolRun r = Wuarc(std::string("test ") + written, dir);
+    EXPECT_NE(std::string::npos, r.output.find("2 entries OK")) << r.output;
+  }
 }
 
 }  // namespace

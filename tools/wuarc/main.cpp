@@ -83,7 +83,9 @@ constexpr const char kUsage[] =
     "a link) is never replaced: the command is refused.\n"
     "Exit status: 0 on success, 1 when an operation failed (a PATH that is\n"
     "missing, a device or a pipe, a pattern that matches nothing, a file or\n"
-    "folder that cannot be read, an output that is refused), 2 on bad usage.\n"
+    "folder that cannot be read, an output that is refused) or its\n"
+    "output could not be written (a full disk, a pipe closed), 2 on bad\n"
+    "usage.\n"
     "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
     "block, leaves the files as they were (an extraction keeps the files it\n"
     "finished) and ends by that signal. A signal ignored when wuarc starts\n"
@@ -116,6 +118,17 @@ void CatchInterrupts() {
       continue;
     sigaction(s, &action, nullptr);
   }
+}
+
+// A write to a pipe whose reader has gone ("wuarc list x.ach | head -1")
+// fails with EPIPE instead of ending the tool by SIGPIPE halfway, with its
+// work copy left behind: the command finishes, cleans up, and ends with
+// status 1 (Written). Only the default action is replaced.
+void IgnoreClosedPipes() {
+  struct sigaction inherited {};
+  if (sigaction(SIGPIPE, nullptr, &inherited) == 0 && !(inherited.sa_flags & SA_SIGINFO) &&
+      inherited.sa_handler == SIG_DFL)
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // An archive of this tool: it stops when the tool is interrupted.
@@ -830,9 +843,12 @@ int CmdComment(const Options& o) {
 }
 
 // The status to end with: a command whose output could not be written
-// (a full disk, a closed pipe) failed, whatever it did.
+// (a full disk, a closed pipe) failed, whatever it did. So did one whose
+// notices or errors standard error could not take; there is nowhere to
+// say so.
 int Written(int status) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return status == 0 && std::ferror(stderr) ? kExitFailed : status;
   const int error = errno;
   std::fprintf(stderr, "wuarc: cannot write the output: %s\n", std::strerror(error));
   return status == 0 ? kExitFailed : status;
@@ -844,6 +860,7 @@ int main(int argc, char** argv) {
   // A closed standard stream gets /dev/null first: an archive opened at
   // descriptor 2 would take in the notices written to standard error.
   if (!platform::KeepStandardStreamsOpen()) return kExitFailed;
+  IgnoreClosedPipes();
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
