@@ -969,21 +969,13 @@ TEST_F(WuarcToolTest, AFailedOrInterruptedUnpackageLeavesNoFolderOfItsOwn) {
   EXPECT_EQ(1, r.status) << r.output;
   EXPECT_FALSE(Exists(P("new")));
   EXPECT_EQ("", Names(P("kept")));
-  // A package that is a pipe: the tool waits on it, with its folder made,
-  // until it is interrupted.
+  // A package that is a pipe is refused at once, not waited on: the folder
+  // made for it goes too.
   ASSERT_EQ(0, mkfifo(P("pipe.run").c_str(), 0600));
   pid_t pid = StartWuarc(dir, {"unpackage", "pipe.run", "made/parts"});
   ASSERT_GT(pid, 0);
-  for (int i = 0; i < 3000 && !Exists(P("made/parts")); ++i) usleep(1000);
-  const bool made = Exists(P("made/parts"));
-  usleep(100000);  // on to the open of the pipe
-  kill(pid, SIGTERM);
-  // A tool that would not stop is let go with a writer at the pipe.
-  int writer = open(P("pipe.run").c_str(), O_WRONLY | O_NONBLOCK);
   int status = WaitForChild(pid);
-  if (writer >= 0) close(writer);
-  EXPECT_TRUE(made);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_FALSE(Exists(P("made")));
 }
 
@@ -1163,12 +1155,18 @@ TEST_F(WuarcToolTest, AFolderThatCannotBeListedFailsTheCommand) {
 // also through a link, is never replaced by a regular file ("wuarc create
 // /dev/null x" run as root): every command that replaces a file is refused
 // with a message that names it, and nothing changes. A fifo is not waited
-// on for a writer either.
+// on for a writer either. Nor is one read as an archive, a volume file or
+// a stub: every command that reads one refuses it at once, and so is an
+// empty stub or one fed by a pipe (a package without a program in front).
 TEST_F(WuarcToolTest, AnOutputThatIsADeviceOrPipeIsNeverReplaced) {
   PutFile(P("a.txt"), Text(3000));
   PutFile(P("stub.bin"), Noise(4096, 5));
+  PutFile(P("empty.bin"), "");
+  PutFile(P("r.bin"), Noise(20000, 3));
   ASSERT_EQ(0, Wuarc("create a.ach a.txt", dir).status);
   ASSERT_EQ(0, Wuarc("package p.run --stub stub.bin a.txt", dir).status);
+  ASSERT_EQ(0, Wuarc("create v.ach --store r.bin a.txt", dir).status);
+  ASSERT_EQ(0, Wuarc("split v.ach 8k", dir).status);  // v2.ach and v3.ach
   std::vector<std::string> outputs = {"fifo", "link"};
   ASSERT_EQ(0, mkfifo(P("fifo").c_str(), 0644));
   ASSERT_EQ(0, symlink(P("fifo").c_str(), P("link").c_str()));
@@ -1200,6 +1198,13 @@ TEST_F(WuarcToolTest, AnOutputThatIsADeviceOrPipeIsNeverReplaced) {
         "merge " + name,
         "package " + name + " --stub stub.bin a.txt",
         "package " + name + " --stub stub.bin a.ach",
+        // Read as an archive or a stub.
+        "list " + name,
+        "test " + name,
+        "comment " + name,
+        "extract " + name + " -d out",
+        "unpackage " + name + " out",
+        "package q.run --stub " + name + " a.txt",
     };
     for (const std::string& command : commands) {
       SCOPED_TRACE(command);
@@ -1220,6 +1225,29 @@ TEST_F(WuarcToolTest, AnOutputThatIsADeviceOrPipeIsNeverReplaced) {
       EXPECT_EQ(before, Snapshot(dir));
       ASSERT_EQ(0, rename(P(part).c_str(), P(name).c_str()));
     }
+    // A volume file that a command reads.
+    ASSERT_EQ(0, rename(P("v2.ach").c_str(), P("v2.kept").c_str()));
+    ASSERT_EQ(0, rename(P(name).c_str(), P("v2.ach").c_str()));
+    for (const char* command : {"test v.ach", "extract v.ach -d out", "merge v.ach"}) {
+      SCOPED_TRACE(std::string(command) + " with a " + name + " as volume 2");
+      const std::string before = Snapshot(dir);
+      ToolRun r = Wuarc(command, dir, wuarc);
+      EXPECT_EQ(1, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find(P("v2.ach") + "\n")) << r.output;
+      EXPECT_EQ(before, Snapshot(dir));
+    }
+    ASSERT_EQ(0, rename(P("v2.ach").c_str(), P(name).c_str()));
+    ASSERT_EQ(0, rename(P("v2.kept").c_str(), P("v2.ach").c_str()));
+  }
+  // An empty stub, and one that a pipe gives.
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped);
+    const std::string before = Snapshot(dir);
+    const std::string stub = piped ? "/dev/stdin" : P("empty.bin");
+    ToolRun r = Wuarc("package q.run --stub " + stub + " a.txt", dir, wuarc, piped);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(stub + "\n")) << r.output;
+    EXPECT_EQ(before, Snapshot(dir));
   }
   struct stat st;
   EXPECT_TRUE(lstat(P("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));

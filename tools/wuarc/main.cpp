@@ -80,10 +80,12 @@ constexpr const char kUsage[] =
     "Patterns: \"*.*\" matches all; \"*text\" names ending with text; \"text*\"\n"
     "names beginning with it; anything else one exact name (or file name).\n"
     "An output whose name is taken by a device, fifo or socket (also through\n"
-    "a link) is never replaced: the command is refused.\n"
+    "a link) is never replaced: the command is refused. An archive, volume\n"
+    "file or STUB that is one is refused unread (a fifo is not waited on),\n"
+    "and so is an empty STUB.\n"
     "Exit status: 0 on success, 1 when an operation failed (a PATH that is\n"
     "missing, a device or a pipe, a pattern that matches nothing, a file or\n"
-    "folder that cannot be read, an output that is refused) or its\n"
+    "folder that cannot be read, an output or input that is refused) or its\n"
     "output could not be written (a full disk, a pipe closed), 2 on bad\n"
     "usage.\n"
     "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
@@ -642,14 +644,20 @@ int CmdList(const Options& o) {
 
 int CmdExtract(const Options& o) {
   if (!NeedArgs(o, 1, SIZE_MAX, "extract ARCHIVE [-d FOLDER] [PATTERN...]")) return kExitUsage;
-  if (!MakeFolder(o.folder)) {
+  std::vector<std::u16string> made;
+  if (!MakeFolder(o.folder, &made)) {
     std::fprintf(stderr, "wuarc: cannot create folder %s\n", o.folder.c_str());
     return kExitFailed;
   }
   ToolProgress progress(o.existing);
   ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_READ, &progress);
-  if (FAILED(hr)) return Result(hr, progress, "extract");
+  // An archive refused (a fifo, a file that is no archive) leaves no
+  // folder of the run's making.
+  if (FAILED(hr)) {
+    RemoveMadeFolders(made);
+    return Result(hr, progress, "extract");
+  }
   DWORD flags = (o.flat ? WUARC_EXTRACT_FLAT : 0) |
                 (o.existing == Existing::kOverwrite ? WUARC_EXTRACT_NO_ASK : 0);
   std::u16string folder = W(o.folder);
@@ -667,6 +675,9 @@ int CmdExtract(const Options& o) {
     }
   }
   archive.Close();
+  // Nor does a run refused before it wrote a file (a volume file that is a
+  // fifo); a folder that holds the files a failed run finished stays.
+  if (FAILED(hr) || progress.errors) RemoveMadeFolders(made);
   int status = Result(hr, progress, "extract");
   if (status == 0 && progress.skipped)
     std::printf("%d existing file%s kept\n", progress.skipped, progress.skipped == 1 ? "" : "s");
