@@ -208,6 +208,11 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
 
   int base = ArcFolderPartLength(full);
   DWORD a = GetFileAttributesW(full);
+  // The work copy was made under a name that was free: a path that names
+  // it named nothing of the caller's, and fails as a missing path does.
+  // (Met in a folder or matched by a pattern, it is passed over.)
+  bool told = true;
+  if (a != INVALID_FILE_ATTRIBUTES && IsOwnFile(full, &told) && !told) a = INVALID_FILE_ATTRIBUTES;
   if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
     hr = storedFolder ? Fail(WUARC_ERR_INVALID_ARG, u"AddEntryToArchive", full, E_INVALIDARG)
                       : AddFolderTree(full, base);

@@ -1010,7 +1010,8 @@ TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
 // longer than a progress item holds), and a pattern that matches nothing
 // (also in a missing folder), fail create, add and package as a missing
 // one does: status 1, and every file as it was (no archive, the old one
-// byte for byte, no package, no scratch folder). What a folder or a
+// byte for byte, no package, no scratch folder). So does the name of the
+// command's work copy, which named nothing when it began. What a folder or a
 // pattern meets stays a notice, and so does the command's own output
 // named by a glob run again; a pattern whose only match is passed over so
 // matched something.
@@ -1051,6 +1052,9 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
       {"create new.ach a.txt 'nodir/*.txt'", false, "wuarc: no file matches nodir/*.txt\n"},
       {"add old.ach -C src '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
       {"package p.run --stub stub.bin a.txt '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
+      // The name the work copy takes named nothing when the command began.
+      {"create new.ach a.txt '~new.ach'", false, "not found"},
+      {"add old.ach '~old.ach'", false, "not found"},
   };
   const std::string before = Snapshot(dir);
   for (const Case& c : failing) {
