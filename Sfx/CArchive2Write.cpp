@@ -390,6 +390,25 @@ HRESULT CArchive2::AppendRecord(const tUMENTRYRECORD& record) {
   return 0;
 }
 
+// An entry added under a name that this command stored already (a file
+// reached twice: "d" and "d/a.txt", a name given twice) replaces the
+// earlier one, as an added entry replaces one of the archive: the
+// directory keeps one record, at the earlier one's place, for the later
+// data. Names are compared exactly: two files of one folder may differ in
+// case alone.
+HRESULT CArchive2::AddRecord(const tUMENTRYRECORD& record) {
+  auto added = m_addedNames.find(record.name);
+  if (added != m_addedNames.end()) {
+    *added->second = record;
+    return 0;
+  }
+  HRESULT hr = AppendRecord(record);
+  if (FAILED(hr)) return hr;
+  auto* stored = static_cast<tUMENTRYRECORD*>(WuList_PointerAt(m_entries, m_entries->count - 1));
+  m_addedNames.emplace(record.name, stored);
+  return 0;
+}
+
 namespace {
 
 // Writes a local header and the texts behind it into `out`; returns the
@@ -455,7 +474,7 @@ HRESULT CArchive2::AddFile(LPCWSTR path, int baseLength, LPCWSTR storedFolder) {
     if (!ArcWriteAt(m_output, m_base + r.localOffset + 28, patch, 16))
       hr = Fail(WUARC_ERR_WRITE, u"AddFile", path, WU_E_WRITE);
   }
-  if (SUCCEEDED(hr)) hr = AppendRecord(r);
+  if (SUCCEEDED(hr)) hr = AddRecord(r);
   // A failed entry is not in the directory; the next one takes its place.
   if (FAILED(hr)) m_writePos = r.localOffset;
   return hr;
@@ -484,7 +503,7 @@ HRESULT CArchive2::AddDirectory(LPCWSTR path, int baseLength) {
     m_writePos = r.localOffset;
     return Fail(WUARC_ERR_WRITE, u"AddDirectory", path, WU_E_WRITE);
   }
-  hr = AppendRecord(r);
+  hr = AddRecord(r);
   if (FAILED(hr)) m_writePos = r.localOffset;
   return hr;
 }

@@ -176,6 +176,26 @@ TEST_F(WuarcToolTest, PathsAreStoredAsGivenAndAddReplacesThem) {
     if (c == '/') c = '\\';
   EXPECT_NE(std::string::npos, r.output.find(" " + rooted + "\n")) << r.output;
   EXPECT_NE(std::string::npos, r.output.find(" deep\\f3.txt\n")) << r.output;
+
+  // A file reached twice in one command (its folder and its name, its name
+  // given twice) is one entry, as a second add replaces it; two names that
+  // differ in case alone are two files.
+  PutFile(P("work/s/F2.txt"), "upper");
+  for (const char* command : {"create d.ach s s/f2.txt ./s/f2.txt", "add d.ach s/deep/f3.txt s"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(0, run(command).status);
+    r = run("list d.ach");
+    for (const char* name : {" s\\f2.txt\n", " s\\F2.txt\n", " s\\deep\\f3.txt\n"}) {
+      const size_t at = r.output.find(name);
+      EXPECT_TRUE(at != std::string::npos && r.output.find(name, at + 1) == std::string::npos)
+          << name << "\n" << r.output;
+    }
+    EXPECT_NE(std::string::npos, r.output.find("5 entries")) << r.output;
+    EXPECT_EQ(0, run("test d.ach").status);
+  }
+  ASSERT_EQ(0, run("extract d.ach -d dup").status);
+  EXPECT_EQ("new", GetFile(P("work/dup/s/f2.txt")));
+  EXPECT_EQ("upper", GetFile(P("work/dup/s/F2.txt")));
 }
 
 // A comment that a failing disk cuts short leaves the archive readable as
