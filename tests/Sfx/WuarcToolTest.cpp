@@ -121,6 +121,8 @@ TEST_F(WuarcToolTest, BadInputGivesClearErrors) {
   ToolRun help = Wuarc("--help");
   EXPECT_EQ(0, help.status);
   EXPECT_NE(std::string::npos, help.output.find("wuarc unpackage PACKAGE FOLDER"));
+  EXPECT_NE(std::string::npos,
+            help.output.find("unpackage PACKAGE FOLDER [--overwrite | --skip-existing]\n"));
   // Output that cannot be written (a full disk) fails the command; one
   // that writes nothing there (no progress on a device that is no
   // terminal) does not.
