@@ -96,6 +96,21 @@ bool ArcFileExists(LPCWSTR path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool ArcIsDevice(LPCWSTR path) {
+  DWORD a = GetFileAttributesW(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE);
+}
+
+HANDLE ArcOpenForReading(LPCWSTR path) {
+  if (ArcIsDevice(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
 bool ArcReplacedFile(LPCWSTR target, std::u16string* file) {
   return platform::GetReplacedFileName(target, file) != FALSE;
 }
@@ -104,8 +119,7 @@ HANDLE ArcCreateWorkFile(LPCWSTR file, std::u16string* work) {
   work->clear();
   // A device, fifo or socket (/dev/null for one) is never replaced by a
   // regular file.
-  DWORD existing = GetFileAttributesW(file);
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DEVICE)) return nullptr;
+  if (ArcIsDevice(file)) return nullptr;
   HANDLE h = platform::CreatePrivateFileBeside(file, u"~", work, GENERIC_READ | GENERIC_WRITE);
   if (h != INVALID_HANDLE_VALUE) return h;
   work->clear();

@@ -28,6 +28,15 @@ bool ArcFileSize(HANDLE file, ULONGLONG* size);
 bool ArcPathSize(LPCWSTR path, ULONGLONG* size);
 // True when a path names an existing file (not a folder).
 bool ArcFileExists(LPCWSTR path);
+// True when a path names a device, fifo or socket (also through a link):
+// never read as an archive, a volume file or a stub (a fifo would wait for
+// a writer, and what a device or pipe gives is no file's contents), nor
+// replaced by a command's output.
+bool ArcIsDevice(LPCWSTR path);
+// Opens an existing archive, volume file or stub for reading, shared for
+// reading; NULL when it cannot be opened, and for a device, fifo or socket
+// (ArcIsDevice), which is not opened at all.
+HANDLE ArcOpenForReading(LPCWSTR path);
 // How an open file stands: what it is on disk (volume and file index), its
 // size and its time of last change. Two stamps of the file at one name
 // differ when it was replaced or changed in between.

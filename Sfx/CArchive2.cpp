@@ -109,6 +109,7 @@ void CArchive2::ResetState() {
   m_volumesToDelete = 0;
   m_oldArchiveName[0] = 0;
   m_ownFiles.clear();
+  m_addedNames.clear();
   m_opened = {};
   m_stamped = false;
   m_madeFolder[0] = 0;
@@ -248,7 +249,10 @@ HRESULT CArchive2::OpenForReading(int mode) {
   if (!ArcFileExists(m_path))
     return sea ? Fail(WUARC_ERR_OPEN, u"Open SEA", m_path, WU_E_CREATE_FILE)
                : Fail(WUARC_ERR_NO_FILE, u"open read", m_path, WU_E_FILE_EXISTS);
-  m_archive = OpenFile(m_path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  // A device, fifo or socket is refused unopened: a fifo is not waited on.
+  if (ArcIsDevice(m_path))
+    return Fail(WUARC_ERR_OPEN, sea ? u"Open SEA" : u"open read", m_path, WU_E_CREATE_FILE);
+  m_archive = ArcOpenForReading(m_path);
   if (!m_archive) return Fail(WUARC_ERR_CREATE, m_path, nullptr, WU_E_CREATE_FILE);
   HRESULT hr = ReadEndRecord(m_archive);
   if (hr == E_OUTOFMEMORY) return Fail(WUARC_ERR_MEMORY, u"open read", m_path, hr);
@@ -267,9 +271,7 @@ HRESULT CArchive2::OpenWithWorkCopy(int mode) {
   DWORD access = mode == WUARC_MODE_VOLUMES ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   // A device, fifo or socket is never replaced (ArcCreateWorkFile): it is
   // refused before it is read, and a fifo is not waited on for a writer.
-  DWORD a = GetFileAttributesW(m_path);
-  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE))
-    return Fail(WUARC_ERR_CREATE, op, m_path, WU_E_CREATE_FILE);
+  if (ArcIsDevice(m_path)) return Fail(WUARC_ERR_CREATE, op, m_path, WU_E_CREATE_FILE);
   // Shared for deletion: the work copy takes its name while it is open.
   m_archive = OpenFile(m_path, access, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
   if (!m_archive) return Fail(WUARC_ERR_OPEN, op, m_path, WU_E_CREATE_FILE);

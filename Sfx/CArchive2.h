@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Sfx/ArchiveCodes.h"
@@ -229,6 +230,7 @@ class CArchive2 {
   HRESULT CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* record);
   HRESULT WriteOutput(const void* data, DWORD count);
   HRESULT AppendRecord(const tUMENTRYRECORD& record);
+  HRESULT AddRecord(const tUMENTRYRECORD& record);
   HRESULT AddCentralDirectory();
   HRESULT CopyEntries();
   HRESULT AddEndOfCentralDir(ULONGLONG dirOffset);
@@ -318,6 +320,8 @@ class CArchive2 {
     bool told;  // a source left out for being it is told to the progress
   };
   std::vector<tOWNFILE> m_ownFiles;
+  // The records added since the archive was opened, by their names.
+  std::unordered_map<std::u16string, tUMENTRYRECORD*> m_addedNames;
   // Modes that rewrite an archive: how the file at its name stood when it
   // was opened; the work copy may replace it only while it stands so
   // (m_stamped: it could be read).

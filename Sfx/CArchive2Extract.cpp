@@ -170,7 +170,7 @@ HRESULT CArchive2::IsSpaceForExtractEntry(LONG first, LONG* count, LPCWSTR folde
 HRESULT CArchive2::CheckVolumesPresent() {
   for (DWORD n = 2; n <= m_volumeCount; ++n) {
     WCHAR volume[kArchivePathUnits];
-    if (!VolumePath(n, volume, kArchivePathUnits) || !ArcFileExists(volume))
+    if (!VolumePath(n, volume, kArchivePathUnits) || !ArcFileExists(volume) || ArcIsDevice(volume))
       return Fail(WUARC_ERR_VOLUME_MISSING, u"ExtractAll", volume, WU_E_BAD_DATA);
   }
   return 0;
@@ -516,14 +516,15 @@ HRESULT CArchive2::OpenStream(ULONGLONG archiveOffset, tARCSTREAM* s) {
   for (DWORD n = 2; n <= m_volumeCount; ++n) {
     WCHAR volume[kArchivePathUnits];
     ULONGLONG size = 0;
-    if (!VolumePath(n, volume, kArchivePathUnits) || !ArcPathSize(volume, &size)) {
+    // A device, fifo or socket at a volume's name holds no volume.
+    if (!VolumePath(n, volume, kArchivePathUnits) || !ArcPathSize(volume, &size) ||
+        ArcIsDevice(volume)) {
       return Fail(WUARC_ERR_VOLUME_MISSING, u"ExtractCentralDirectoryFile", volume,
                   WU_E_BAD_FILE_NAME);
     }
     if (rest < size) {
-      HANDLE h = CreateFileW(volume, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h == INVALID_HANDLE_VALUE)
+      HANDLE h = ArcOpenForReading(volume);
+      if (!h)
         return Fail(WUARC_ERR_VOLUME_MISSING, u"ExtractCentralDirectoryFile", volume,
                     WU_E_BAD_FILE_NAME);
       *s = {h, n, rest, size - rest};
@@ -546,10 +547,10 @@ HRESULT CArchive2::ReadStream(tARCSTREAM* s, BYTE* buffer, DWORD want, DWORD* go
     WCHAR volume[kArchivePathUnits];
     ULONGLONG size = 0;
     HANDLE h = nullptr;
+    // A volume file that is a device, fifo or socket is refused unopened.
     if (VolumePath(next, volume, kArchivePathUnits) && ArcPathSize(volume, &size))
-      h = CreateFileW(volume, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!h || h == INVALID_HANDLE_VALUE)
+      h = ArcOpenForReading(volume);
+    if (!h)
       return Fail(WUARC_ERR_OPEN, volume, nullptr, WU_E_BAD_FILE_NAME);
     *s = {h, next, 0, size};
   }

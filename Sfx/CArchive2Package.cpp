@@ -24,11 +24,9 @@ constexpr WCHAR kStubFileName[] = u"Seastub.exe";
 
 int Length(LPCWSTR text) { return static_cast<int>(platform::WStrLen(text)); }
 
-HANDLE OpenRead(LPCWSTR path) {
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h == INVALID_HANDLE_VALUE ? nullptr : h;
-}
+// A stub, a volume file or a file judged: a device, fifo or socket is
+// refused unopened (ArcOpenForReading).
+HANDLE OpenRead(LPCWSTR path) { return ArcOpenForReading(path); }
 
 // True when two files hold the same bytes.
 bool SameContents(LPCWSTR a, LPCWSTR b) {
@@ -253,9 +251,12 @@ HRESULT CArchive2::CreateSEA(LPCWSTR output, LPCWSTR stub, DWORD flags) {
   HRESULT hr = IsSpaceForCreateSEA(outPath, stubPath);
   if (hr != 0) return Fail(WUARC_ERR_DISK_SPACE, u"CreateSEA", outPath, WU_E_NO_SPACE);
 
+  // A stub that is a device, fifo or socket is refused unopened (OpenRead),
+  // and an empty one as one that cannot be read: either would give a
+  // "package" without a program in front.
   HANDLE stubIn = OpenRead(stubPath);
   ULONGLONG newBase = 0;
-  if (!stubIn || !ArcFileSize(stubIn, &newBase)) {
+  if (!stubIn || !ArcFileSize(stubIn, &newBase) || newBase == 0) {
     if (stubIn) CloseHandle(stubIn);
     return Fail(WUARC_ERR_OPEN, u"CreateSEA", stubPath, WU_E_CREATE_FILE);
   }

@@ -208,6 +208,11 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
 
   int base = ArcFolderPartLength(full);
   DWORD a = GetFileAttributesW(full);
+  // The work copy was made under a name that was free: a path that names
+  // it named nothing of the caller's, and fails as a missing path does.
+  // (Met in a folder or matched by a pattern, it is passed over.)
+  bool told = true;
+  if (a != INVALID_FILE_ATTRIBUTES && IsOwnFile(full, &told) && !told) a = INVALID_FILE_ATTRIBUTES;
   if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
     hr = storedFolder ? Fail(WUARC_ERR_INVALID_ARG, u"AddEntryToArchive", full, E_INVALIDARG)
                       : AddFolderTree(full, base);
@@ -385,6 +390,25 @@ HRESULT CArchive2::AppendRecord(const tUMENTRYRECORD& record) {
   return 0;
 }
 
+// An entry added under a name that this command stored already (a file
+// reached twice: "d" and "d/a.txt", a name given twice) replaces the
+// earlier one, as an added entry replaces one of the archive: the
+// directory keeps one record, at the earlier one's place, for the later
+// data. Names are compared exactly: two files of one folder may differ in
+// case alone.
+HRESULT CArchive2::AddRecord(const tUMENTRYRECORD& record) {
+  auto added = m_addedNames.find(record.name);
+  if (added != m_addedNames.end()) {
+    *added->second = record;
+    return 0;
+  }
+  HRESULT hr = AppendRecord(record);
+  if (FAILED(hr)) return hr;
+  auto* stored = static_cast<tUMENTRYRECORD*>(WuList_PointerAt(m_entries, m_entries->count - 1));
+  m_addedNames.emplace(record.name, stored);
+  return 0;
+}
+
 namespace {
 
 // Writes a local header and the texts behind it into `out`; returns the
@@ -442,15 +466,16 @@ HRESULT CArchive2::AddFile(LPCWSTR path, int baseLength, LPCWSTR storedFolder) {
   CloseHandle(file);
 
   if (SUCCEEDED(hr)) {
-    // The sizes and CRCs are known only now: fill offsets 28..43.
-    BYTE patch[16];
+    // The sizes and CRCs are known only now: fill offsets 28..51.
+    BYTE patch[24];
     UmPut32(patch, r.header.facts.storedCrc);
     UmPut32(patch + 4, r.header.facts.dataCrc);
     UmPut64(patch + 8, r.header.facts.storedSize);
-    if (!ArcWriteAt(m_output, m_base + r.localOffset + 28, patch, 16))
+    UmPut64(patch + 16, r.header.facts.size);
+    if (!ArcWriteAt(m_output, m_base + r.localOffset + 28, patch, 24))
       hr = Fail(WUARC_ERR_WRITE, u"AddFile", path, WU_E_WRITE);
   }
-  if (SUCCEEDED(hr)) hr = AppendRecord(r);
+  if (SUCCEEDED(hr)) hr = AddRecord(r);
   // A failed entry is not in the directory; the next one takes its place.
   if (FAILED(hr)) m_writePos = r.localOffset;
   return hr;
@@ -479,21 +504,27 @@ HRESULT CArchive2::AddDirectory(LPCWSTR path, int baseLength) {
     m_writePos = r.localOffset;
     return Fail(WUARC_ERR_WRITE, u"AddDirectory", path, WU_E_WRITE);
   }
-  hr = AppendRecord(r);
+  hr = AddRecord(r);
   if (FAILED(hr)) m_writePos = r.localOffset;
   return hr;
 }
 
+// A file is read to its end, which may lie beyond the size it had when
+// adding began (a file of /proc says 0 bytes; a log may be written
+// meanwhile): the entry's size is what was read, filled in with the CRCs
+// once the data is written. One that ends short of that size (cut
+// meanwhile) is a read failure.
 HRESULT CArchive2::NoCompressFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* record) {
   SetItem(record->name);
   Status(WUARC_STATUS_ADDING);
   if (!EnsureBuffers()) return Fail(WUARC_ERR_MEMORY, record->name, nullptr, E_OUTOFMEMORY);
   uLong crc = crc32(0L, Z_NULL, 0);
-  for (ULONGLONG done = 0; done < size;) {
-    DWORD want = size - done < kArchiveBlockSize ? static_cast<DWORD>(size - done) : kArchiveBlockSize;
+  ULONGLONG done = 0;
+  for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, m_block, want, &got, nullptr) || got != want)
+    if (!ReadFile(file, m_block, kArchiveBlockSize, &got, nullptr))
       return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
+    if (got == 0) break;
     crc = crc32(crc, m_block, got);
     if (FAILED(WriteOutput(m_block, got)))
       return Fail(WUARC_ERR_WRITE, record->name, nullptr, WU_E_WRITE);
@@ -501,7 +532,8 @@ HRESULT CArchive2::NoCompressFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* r
     if (Poll() == WUARC_ANSWER_CANCEL) return WUARC_ANSWER_CANCEL;
     AddBytes(got);
   }
-  record->header.facts.storedSize = size;
+  if (done < size) return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
+  record->header.facts.size = record->header.facts.storedSize = done;
   record->header.facts.storedCrc = record->header.facts.dataCrc = static_cast<DWORD>(crc);
   Status(WUARC_STATUS_ENTRY_DONE);
   return 0;
@@ -526,6 +558,7 @@ bool CArchive2::EnsureDeflater(DWORD level) {
   return true;
 }
 
+// Read to the file's end as NoCompressFile reads.
 HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* record) {
   SetItem(record->name);
   Status(WUARC_STATUS_ADDING);
@@ -533,7 +566,11 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
   uLong dataCrc = crc32(0L, Z_NULL, 0);
   uLong storedCrc = dataCrc;
   ULONGLONG stored = 0;
-  if (size > 0) {
+  ULONGLONG done = 0;
+  DWORD got = 0;
+  if (!ReadFile(file, m_block, kArchiveBlockSize, &got, nullptr))
+    return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
+  if (got > 0) {
     if (!EnsureDeflater(m_level)) return Fail(WUARC_ERR_MEMORY, record->name, nullptr, E_OUTOFMEMORY);
     z_stream* z = m_deflater;
     // Writes what the compressor produced into the output buffer.
@@ -546,11 +583,7 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
       stored += produced;
       return 0;
     };
-    for (ULONGLONG done = 0; done < size;) {
-      DWORD want = size - done < kArchiveBlockSize ? static_cast<DWORD>(size - done) : kArchiveBlockSize;
-      DWORD got = 0;
-      if (!ReadFile(file, m_block, want, &got, nullptr) || got != want)
-        return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
+    while (got > 0) {
       if (Poll() == WUARC_ANSWER_CANCEL) return WUARC_ANSWER_CANCEL;
       AddBytes(got);
       dataCrc = crc32(dataCrc, m_block, got);
@@ -567,6 +600,8 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
         if (FAILED(hr)) return hr;
       } while (z->avail_in > 0 || z->avail_out == 0);
       done += got;
+      if (!ReadFile(file, m_block, kArchiveBlockSize, &got, nullptr))
+        return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
     }
     for (;;) {
       z->next_out = m_zout;
@@ -579,9 +614,11 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
       if (ret == Z_STREAM_END) break;
     }
   }
+  if (done < size) return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
+  record->header.facts.size = done;
   record->header.facts.storedSize = stored;
-  record->header.facts.dataCrc = size > 0 ? static_cast<DWORD>(dataCrc) : 0;
-  record->header.facts.storedCrc = size > 0 ? static_cast<DWORD>(storedCrc) : 0;
+  record->header.facts.dataCrc = done > 0 ? static_cast<DWORD>(dataCrc) : 0;
+  record->header.facts.storedCrc = done > 0 ? static_cast<DWORD>(storedCrc) : 0;
   Status(WUARC_STATUS_ENTRY_DONE);
   return 0;
 }

@@ -3,8 +3,12 @@
 #include "Sfx/SfxRun.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/standard_streams.h"
 
 int main(int argc, char** argv) {
+  // A closed standard stream gets /dev/null first, so that no file the run
+  // opens takes its number.
+  if (!platform::KeepStandardStreamsOpen()) return 1;
   platform::SetCommandLineFromArgv(argc, argv);
   // What the setup program leaves behind comes back to us, never to init,
   // so that a signal can stop it too.

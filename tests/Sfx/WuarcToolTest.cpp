@@ -121,12 +121,14 @@ TEST_F(WuarcToolTest, BadInputGivesClearErrors) {
   ToolRun help = Wuarc("--help");
   EXPECT_EQ(0, help.status);
   EXPECT_NE(std::string::npos, help.output.find("wuarc unpackage PACKAGE FOLDER"));
+  EXPECT_NE(std::string::npos,
+            help.output.find("unpackage PACKAGE FOLDER [--overwrite | --skip-existing]\n"));
   // Output that cannot be written (a full disk) fails the command; one
   // that writes nothing there (no progress on a device that is no
   // terminal) does not.
   EXPECT_EQ(1, Wuarc("--help >/dev/full").status);
   PutFile(P("in.txt"), "in");
-  EXPECT_EQ(0, Wuarc("create " + P("y.um") + " " + P("in.txt") + " >/dev/full").status);
+  EXPECT_EQ(0, Wuarc("create y.um in.txt >/dev/full", dir).status);
 }
 
 // Entries are named by the paths as given, for create and add alike, so
@@ -176,6 +178,26 @@ TEST_F(WuarcToolTest, PathsAreStoredAsGivenAndAddReplacesThem) {
     if (c == '/') c = '\\';
   EXPECT_NE(std::string::npos, r.output.find(" " + rooted + "\n")) << r.output;
   EXPECT_NE(std::string::npos, r.output.find(" deep\\f3.txt\n")) << r.output;
+
+  // A file reached twice in one command (its folder and its name, its name
+  // given twice) is one entry, as a second add replaces it; two names that
+  // differ in case alone are two files.
+  PutFile(P("work/s/F2.txt"), "upper");
+  for (const char* command : {"create d.ach s s/f2.txt ./s/f2.txt", "add d.ach s/deep/f3.txt s"}) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(0, run(command).status);
+    r = run("list d.ach");
+    for (const char* name : {" s\\f2.txt\n", " s\\F2.txt\n", " s\\deep\\f3.txt\n"}) {
+      const size_t at = r.output.find(name);
+      EXPECT_TRUE(at != std::string::npos && r.output.find(name, at + 1) == std::string::npos)
+          << name << "\n" << r.output;
+    }
+    EXPECT_NE(std::string::npos, r.output.find("5 entries")) << r.output;
+    EXPECT_EQ(0, run("test d.ach").status);
+  }
+  ASSERT_EQ(0, run("extract d.ach -d dup").status);
+  EXPECT_EQ("new", GetFile(P("work/dup/s/f2.txt")));
+  EXPECT_EQ("upper", GetFile(P("work/dup/s/F2.txt")));
 }
 
 // A comment that a failing disk cuts short leaves the archive readable as
@@ -969,21 +991,13 @@ TEST_F(WuarcToolTest, AFailedOrInterruptedUnpackageLeavesNoFolderOfItsOwn) {
   EXPECT_EQ(1, r.status) << r.output;
   EXPECT_FALSE(Exists(P("new")));
   EXPECT_EQ("", Names(P("kept")));
-  // A package that is a pipe: the tool waits on it, with its folder made,
-  // until it is interrupted.
+  // A package that is a pipe is refused at once, not waited on: the folder
+  // made for it goes too.
   ASSERT_EQ(0, mkfifo(P("pipe.run").c_str(), 0600));
   pid_t pid = StartWuarc(dir, {"unpackage", "pipe.run", "made/parts"});
   ASSERT_GT(pid, 0);
-  for (int i = 0; i < 3000 && !Exists(P("made/parts")); ++i) usleep(1000);
-  const bool made = Exists(P("made/parts"));
-  usleep(100000);  // on to the open of the pipe
-  kill(pid, SIGTERM);
-  // A tool that would not stop is let go with a writer at the pipe.
-  int writer = open(P("pipe.run").c_str(), O_WRONLY | O_NONBLOCK);
   int status = WaitForChild(pid);
-  if (writer >= 0) close(writer);
-  EXPECT_TRUE(made);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_FALSE(Exists(P("made")));
 }
 
@@ -1018,7 +1032,8 @@ TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
 // longer than a progress item holds), and a pattern that matches nothing
 // (also in a missing folder), fail create, add and package as a missing
 // one does: status 1, and every file as it was (no archive, the old one
-// byte for byte, no package, no scratch folder). What a folder or a
+// byte for byte, no package, no scratch folder). So does the name of the
+// command's work copy, which named nothing when it began. What a folder or a
 // pattern meets stays a notice, and so does the command's own output
 // named by a glob run again; a pattern whose only match is passed over so
 // matched something.
@@ -1059,6 +1074,9 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
       {"create new.ach a.txt 'nodir/*.txt'", false, "wuarc: no file matches nodir/*.txt\n"},
       {"add old.ach -C src '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
       {"package p.run --stub stub.bin a.txt '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
+      // The name the work copy takes named nothing when the command began.
+      {"create new.ach a.txt '~new.ach'", false, "not found"},
+      {"add old.ach '~old.ach'", false, "not found"},
   };
   const std::string before = Snapshot(dir);
   for (const Case& c : failing) {
@@ -1163,12 +1181,18 @@ TEST_F(WuarcToolTest, AFolderThatCannotBeListedFailsTheCommand) {
 // also through a link, is never replaced by a regular file ("wuarc create
 // /dev/null x" run as root): every command that replaces a file is refused
 // with a message that names it, and nothing changes. A fifo is not waited
-// on for a writer either.
+// on for a writer either. Nor is one read as an archive, a volume file or
+// a stub: every command that reads one refuses it at once, and so is an
+// empty stub or one fed by a pipe (a package without a program in front).
 TEST_F(WuarcToolTest, AnOutputThatIsADeviceOrPipeIsNeverReplaced) {
   PutFile(P("a.txt"), Text(3000));
   PutFile(P("stub.bin"), Noise(4096, 5));
+  PutFile(P("empty.bin"), "");
+  PutFile(P("r.bin"), Noise(20000, 3));
   ASSERT_EQ(0, Wuarc("create a.ach a.txt", dir).status);
   ASSERT_EQ(0, Wuarc("package p.run --stub stub.bin a.txt", dir).status);
+  ASSERT_EQ(0, Wuarc("create v.ach --store r.bin a.txt", dir).status);
+  ASSERT_EQ(0, Wuarc("split v.ach 8k", dir).status);  // v2.ach and v3.ach
   std::vector<std::string> outputs = {"fifo", "link"};
   ASSERT_EQ(0, mkfifo(P("fifo").c_str(), 0644));
   ASSERT_EQ(0, symlink(P("fifo").c_str(), P("link").c_str()));
@@ -1200,6 +1224,13 @@ TEST_F(WuarcToolTest, AnOutputThatIsADeviceOrPipeIsNeverReplaced) {
         "merge " + name,
         "package " + name + " --stub stub.bin a.txt",
         "package " + name + " --stub stub.bin a.ach",
+        // Read as an archive or a stub.
+        "list " + name,
+        "test " + name,
+        "comment " + name,
+        "extract " + name + " -d out",
+        "unpackage " + name + " out",
+        "package q.run --stub " + name + " a.txt",
     };
     for (const std::string& command : commands) {
       SCOPED_TRACE(command);
@@ -1220,6 +1251,29 @@ TEST_F(WuarcToolTest, AnOutputThatIsADeviceOrPipeIsNeverReplaced) {
       EXPECT_EQ(before, Snapshot(dir));
       ASSERT_EQ(0, rename(P(part).c_str(), P(name).c_str()));
     }
+    // A volume file that a command reads.
+    ASSERT_EQ(0, rename(P("v2.ach").c_str(), P("v2.kept").c_str()));
+    ASSERT_EQ(0, rename(P(name).c_str(), P("v2.ach").c_str()));
+    for (const char* command : {"test v.ach", "extract v.ach -d out", "merge v.ach"}) {
+      SCOPED_TRACE(std::string(command) + " with a " + name + " as volume 2");
+      const std::string before = Snapshot(dir);
+      ToolRun r = Wuarc(command, dir, wuarc);
+      EXPECT_EQ(1, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find(P("v2.ach") + "\n")) << r.output;
+      EXPECT_EQ(before, Snapshot(dir));
+    }
+    ASSERT_EQ(0, rename(P("v2.ach").c_str(), P(name).c_str()));
+    ASSERT_EQ(0, rename(P("v2.kept").c_str(), P("v2.ach").c_str()));
+  }
+  // An empty stub, and one that a pipe gives.
+  for (const bool piped : {false, true}) {
+    SCOPED_TRACE(piped);
+    const std::string before = Snapshot(dir);
+    const std::string stub = piped ? "/dev/stdin" : P("empty.bin");
+    ToolRun r = Wuarc("package q.run --stub " + stub + " a.txt", dir, wuarc, piped);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(stub + "\n")) << r.output;
+    EXPECT_EQ(before, Snapshot(dir));
   }
   struct stat st;
   EXPECT_TRUE(lstat(P("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
@@ -1418,6 +1472,103 @@ TEST_F(WuarcToolTest, AnUnpackageRefusedForOneFileWritesNeither) {
     EXPECT_EQ(existing, Names(P("parts")));
     EXPECT_EQ("mine", GetFile(P(std::string("parts/") + existing)));
     ASSERT_EQ(0, unlink(P(std::string("parts/") + existing).c_str()));
+  }
+}
+
+// A standard stream closed when the tool starts ("2>&-", "<&-") is never
+// taken by a file the tool opens: the notices for standard error do not go
+// into the archive or package being written (which would then fail its
+// CRC check), and /dev/stdin names no work copy: it fails the command as a
+// device given by name does.
+TEST_F(WuarcToolTest, AClosedStandardStreamIsNeverAFileOfTheTools) {
+  MakeDir("d");
+  PutFile(P("d/a.txt"), Text(3000));
+  ASSERT_EQ(0, mkfifo(P("d/pipe").c_str(), 0600));  // a notice whenever d is stored
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, Wuarc("create all.ach d", dir).status);
+  const struct {
+    const char* closed;   // the redirections that close streams
+    const char* command;
+    int status;
+    const char* written;  // the archive or package it writes, or none
+  } cases[] = {
+      {"2>&-", "create all.ach d all.ach", 0, "all.ach"},
+      {"2>&-", "package p.run --stub stub.bin d", 0, "p.run"},
+      {"<&-", "create s.ach d/a.txt /dev/stdin", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.closed);
+    const std::string closing = std::string("timeout -s KILL 60 sh -c 'exec \"$0\" \"$@\" ") +
+                                c.closed + "' " + WUARC_PROGRAM;
+    ToolRun r = Wuarc(c.command, dir, closing);
+    EXPECT_EQ(c.status, r.status) << r.output;
+    if (!c.written) continue;
+    r = Wuarc(std::string("test ") + c.written, dir);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("2 entries OK")) << r.output;
+  }
+  EXPECT_EQ("all.ach d p.run stub.bin", Names(dir));
+}
+
+// Output to a pipe whose reader is gone ("| head -1") does not end the
+// tool by SIGPIPE halfway: the command does its work, which stands, leaves
+// nothing of its own behind (no work copy, no scratch folder) and ends
+// with status 1.
+TEST_F(WuarcToolTest, APipeThatClosesFailsTheCommandAfterItsWork) {
+  MakeDir("d");
+  PutFile(P("d/a.txt"), Text(3000));
+  ASSERT_EQ(0, mkfifo(P("d/pipe").c_str(), 0600));  // a notice on standard error
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  const struct {
+    std::vector<std::string> words;
+    const char* names;  // what is in the folder afterwards
+  } cases[] = {
+      {{"create", "b.ach", "d"}, "b.ach d stub.bin"},
+      {{"list", "b.ach"}, "b.ach d stub.bin"},
+      {{"package", "p.run", "--stub", "stub.bin", "d"}, "b.ach d p.run stub.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    int gone[2];
+    ASSERT_EQ(0, pipe(gone));
+    close(gone[0]);  // nobody reads
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      freopen("/dev/null", "r", stdin);
+      dup2(gone[1], 1);
+      dup2(gone[1], 2);
+      sfxtest::SetStopSignals();
+      signal(SIGPIPE, SIG_DFL);
+      std::vector<char*> argv = {const_cast<char*>(WUARC_PROGRAM)};
+      for (const std::string& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
+      argv.push_back(nullptr);
+      execv(WUARC_PROGRAM, argv.data());
+      _exit(127);
+    }
+    close(gone[1]);
+    int status = WaitForChild(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(c.names, Names(dir));
+  }
+  for (const char* written : {"b.ach", "p.run"}) {
+    ToolRun r = Wuarc(std::string("test ") + written, dir);
+    EXPECT_NE(std::string::npos, r.output.find("2 entries OK")) << r.output;
+  }
+}
+
+// A file that gives more bytes than its size says (a file of /proc says 0;
+// a log written meanwhile) is stored to its end, not cut to that size.
+TEST_F(WuarcToolTest, AFileIsStoredToItsEnd) {
+  const std::string version = GetFile("/proc/version");
+  if (version.empty()) GTEST_SKIP() << "no /proc/version";
+  for (const char* method : {"--store", "--level 6"}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(0, Wuarc(std::string("create v.ach ") + method + " -C /proc version", dir).status);
+    ASSERT_EQ(0, Wuarc("test v.ach", dir).status);
+    ASSERT_EQ(0, Wuarc("extract v.ach -d out --overwrite", dir).status);
+    EXPECT_EQ(version, GetFile(P("out/version")));
   }
 }
 

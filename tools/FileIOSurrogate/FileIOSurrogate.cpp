@@ -24,6 +24,7 @@
 #include "platform/com/remote.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/standard_streams.h"
 #include "platform/kernel/threads.h"
 #include "platform/kernel/time.h"
 
@@ -81,6 +82,9 @@ class Host final : public IWuFioSurrogateHost {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Its standard streams are the application's: one that is closed gets
+  // /dev/null first, so that no file a plug-in opens takes its number.
+  if (!platform::KeepStandardStreamsOpen()) return 1;
   const ULONGLONG started = GetTickCount64();
   platform::SetCommandLineFromArgv(argc, argv);
   WuFio_KeepHostExports();

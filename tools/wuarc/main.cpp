@@ -24,6 +24,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/standard_streams.h"
 #include "platform/kernel/time.h"
 
 namespace {
@@ -45,7 +46,8 @@ constexpr const char kUsage[] =
     "        command as a missing PATH does; the archive itself given as a\n"
     "        PATH (\"*\" run again) does not. A pattern that matches nothing\n"
     "        fails it as a missing PATH does, and a folder that cannot be\n"
-    "        read or entered as a file that cannot be read does.\n"
+    "        read or entered as a file that cannot be read does. A file\n"
+    "        reached twice (\"d d/a.txt\") is stored once, as add replaces.\n"
     "        Entries are deflated at level 6 unless told otherwise.\n"
     "  wuarc add ARCHIVE [--store | --level N] [-C DIR] PATH...\n"
     "        Adds to an archive, naming entries and failing as create does;\n"
@@ -66,8 +68,9 @@ constexpr const char kUsage[] =
     "        Builds a self-extracting package: STUB followed by the archive.\n"
     "        SOURCE is one archive, or files and folders that are archived\n"
     "        first as create does (--store, --level and --comment apply).\n"
-    "  wuarc unpackage PACKAGE FOLDER\n"
+    "  wuarc unpackage PACKAGE FOLDER [--overwrite | --skip-existing]\n"
     "        Writes the package's stub (Seastub.exe) and its archive into FOLDER.\n"
+    "        Existing files are asked about as extract asks.\n"
     "  wuarc split ARCHIVE SIZE\n"
     "        Splits into volume files of SIZE bytes (suffixes k, M, G) beside\n"
     "        the archive: NAME2.EXT, NAME3.EXT, ...\n"
@@ -79,10 +82,14 @@ constexpr const char kUsage[] =
     "Patterns: \"*.*\" matches all; \"*text\" names ending with text; \"text*\"\n"
     "names beginning with it; anything else one exact name (or file name).\n"
     "An output whose name is taken by a device, fifo or socket (also through\n"
-    "a link) is never replaced: the command is refused.\n"
+    "a link) is never replaced: the command is refused. An archive, volume\n"
+    "file or STUB that is one is refused unread (a fifo is not waited on),\n"
+    "and so is an empty STUB.\n"
     "Exit status: 0 on success, 1 when an operation failed (a PATH that is\n"
     "missing, a device or a pipe, a pattern that matches nothing, a file or\n"
-    "folder that cannot be read, an output that is refused), 2 on bad usage.\n"
+    "folder that cannot be read, an output or input that is refused) or its\n"
+    "output could not be written (a full disk, a pipe closed), 2 on bad\n"
+    "usage.\n"
     "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
     "block, leaves the files as they were (an extraction keeps the files it\n"
     "finished) and ends by that signal. A signal ignored when wuarc starts\n"
@@ -115,6 +122,17 @@ void CatchInterrupts() {
       continue;
     sigaction(s, &action, nullptr);
   }
+}
+
+// A write to a pipe whose reader has gone ("wuarc list x.ach | head -1")
+// fails with EPIPE instead of ending the tool by SIGPIPE halfway, with its
+// work copy left behind: the command finishes, cleans up, and ends with
+// status 1 (Written). Only the default action is replaced.
+void IgnoreClosedPipes() {
+  struct sigaction inherited {};
+  if (sigaction(SIGPIPE, nullptr, &inherited) == 0 && !(inherited.sa_flags & SA_SIGINFO) &&
+      inherited.sa_handler == SIG_DFL)
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // An archive of this tool: it stops when the tool is interrupted.
@@ -628,14 +646,20 @@ int CmdList(const Options& o) {
 
 int CmdExtract(const Options& o) {
   if (!NeedArgs(o, 1, SIZE_MAX, "extract ARCHIVE [-d FOLDER] [PATTERN...]")) return kExitUsage;
-  if (!MakeFolder(o.folder)) {
+  std::vector<std::u16string> made;
+  if (!MakeFolder(o.folder, &made)) {
     std::fprintf(stderr, "wuarc: cannot create folder %s\n", o.folder.c_str());
     return kExitFailed;
   }
   ToolProgress progress(o.existing);
   ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_READ, &progress);
-  if (FAILED(hr)) return Result(hr, progress, "extract");
+  // An archive refused (a fifo, a file that is no archive) leaves no
+  // folder of the run's making.
+  if (FAILED(hr)) {
+    RemoveMadeFolders(made);
+    return Result(hr, progress, "extract");
+  }
   DWORD flags = (o.flat ? WUARC_EXTRACT_FLAT : 0) |
                 (o.existing == Existing::kOverwrite ? WUARC_EXTRACT_NO_ASK : 0);
   std::u16string folder = W(o.folder);
@@ -653,6 +677,9 @@ int CmdExtract(const Options& o) {
     }
   }
   archive.Close();
+  // Nor does a run refused before it wrote a file (a volume file that is a
+  // fifo); a folder that holds the files a failed run finished stays.
+  if (FAILED(hr) || progress.errors) RemoveMadeFolders(made);
   int status = Result(hr, progress, "extract");
   if (status == 0 && progress.skipped)
     std::printf("%d existing file%s kept\n", progress.skipped, progress.skipped == 1 ? "" : "s");
@@ -829,9 +856,12 @@ int CmdComment(const Options& o) {
 }
 
 // The status to end with: a command whose output could not be written
-// (a full disk, a closed pipe) failed, whatever it did.
+// (a full disk, a closed pipe) failed, whatever it did. So did one whose
+// notices or errors standard error could not take; there is nowhere to
+// say so.
 int Written(int status) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return status == 0 && std::ferror(stderr) ? kExitFailed : status;
   const int error = errno;
   std::fprintf(stderr, "wuarc: cannot write the output: %s\n", std::strerror(error));
   return status == 0 ? kExitFailed : status;
@@ -840,6 +870,10 @@ int Written(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard stream gets /dev/null first: an archive opened at
+  // descriptor 2 would take in the notices written to standard error.
+  if (!platform::KeepStandardStreamsOpen()) return kExitFailed;
+  IgnoreClosedPipes();
   if (argc < 2) {
     std::fputs(kUsage, stderr);
     return kExitUsage;

@@ -19,6 +19,7 @@
 #include "Output.h"
 #include "Rows.h"
 #include "Script.h"
+#include "platform/kernel/standard_streams.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard stream gets /dev/null first, so that no output file
+  // takes its number and receives the messages.
+  if (!platform::KeepStandardStreamsOpen()) return 1;
   // Past a file-size limit ("ulimit -f") a write fails, as on a full disk,
   // and the old output stays with no temporary file left, instead of the
   // program ending by SIGXFSZ halfway.

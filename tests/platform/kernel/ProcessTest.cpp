@@ -1,6 +1,7 @@
 // Child processes, the command line and environment variables.
 #include "platform/kernel/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/signals.h"
+#include "platform/kernel/standard_streams.h"
 #include "platform/kernel/threads.h"
 #include "tests/common/TestUtil.h"
 
@@ -346,6 +348,42 @@ TEST_F(ProcessTest, StandardHandlesGoToTheChild) {
   EXPECT_EQ(Finish(pi), 0u);
   CloseHandle(out);
   EXPECT_EQ(wutest::ReadBytes(out_path), "to the file");
+}
+
+// A program started with standard streams closed ("2>&-"): each closed one
+// gets /dev/null, one that is open stays as it is, and the next file opened
+// takes a number above 2, so that no file receives what the program writes
+// to standard output or error.
+TEST(StandardStreamsTest, AClosedStreamGetsDevNullAndNoFileTakesItsNumber) {
+  struct stat null_device;
+  ASSERT_EQ(0, stat("/dev/null", &null_device));
+  for (int kept : {-1, 0, 1, 2}) {  // the stream left open (a pipe), or none
+    SCOPED_TRACE(kept);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int pipe_fds[2];
+      if (pipe(pipe_fds) != 0) _exit(10);
+      for (int fd = 0; fd <= 2; ++fd) {
+        if (fd == kept)
+          dup2(pipe_fds[1], fd);
+        else
+          close(fd);
+      }
+      if (!platform::KeepStandardStreamsOpen()) _exit(11);
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) _exit(20 + fd);
+        const bool null = S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev;
+        if (null == (fd == kept)) _exit(30 + fd);
+      }
+      const int next = open("/dev/null", O_RDONLY);
+      _exit(next > 2 ? 0 : 40);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 }
 
 TEST_F(ProcessTest, CurrentProcessPseudoHandle) {
