@@ -466,13 +466,12 @@ HRESULT CArchive2::AddFile(LPCWSTR path, int baseLength, LPCWSTR storedFolder) {
   CloseHandle(file);
 
   if (SUCCEEDED(hr)) {
-    // The sizes and CRCs are known only now: fill offsets 28..51.
-    BYTE patch[24];
+    // The sizes and CRCs are known only now: fill offsets 28..43.
+    BYTE patch[16];
     UmPut32(patch, r.header.facts.storedCrc);
     UmPut32(patch + 4, r.header.facts.dataCrc);
     UmPut64(patch + 8, r.header.facts.storedSize);
-    UmPut64(patch + 16, r.header.facts.size);
-    if (!ArcWriteAt(m_output, m_base + r.localOffset + 28, patch, 24))
+    if (!ArcWriteAt(m_output, m_base + r.localOffset + 28, patch, 16))
       hr = Fail(WUARC_ERR_WRITE, u"AddFile", path, WU_E_WRITE);
   }
   if (SUCCEEDED(hr)) hr = AddRecord(r);
@@ -509,22 +508,16 @@ HRESULT CArchive2::AddDirectory(LPCWSTR path, int baseLength) {
   return hr;
 }
 
-// A file is read to its end, which may lie beyond the size it had when
-// adding began (a file of /proc says 0 bytes; a log may be written
-// meanwhile): the entry's size is what was read, filled in with the CRCs
-// once the data is written. One that ends short of that size (cut
-// meanwhile) is a read failure.
 HRESULT CArchive2::NoCompressFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* record) {
   SetItem(record->name);
   Status(WUARC_STATUS_ADDING);
   if (!EnsureBuffers()) return Fail(WUARC_ERR_MEMORY, record->name, nullptr, E_OUTOFMEMORY);
   uLong crc = crc32(0L, Z_NULL, 0);
-  ULONGLONG done = 0;
-  for (;;) {
+  for (ULONGLONG done = 0; done < size;) {
+    DWORD want = size - done < kArchiveBlockSize ? static_cast<DWORD>(size - done) : kArchiveBlockSize;
     DWORD got = 0;
-    if (!ReadFile(file, m_block, kArchiveBlockSize, &got, nullptr))
+    if (!ReadFile(file, m_block, want, &got, nullptr) || got != want)
       return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
-    if (got == 0) break;
     crc = crc32(crc, m_block, got);
     if (FAILED(WriteOutput(m_block, got)))
       return Fail(WUARC_ERR_WRITE, record->name, nullptr, WU_E_WRITE);
@@ -532,8 +525,7 @@ HRESULT CArchive2::NoCompressFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* r
     if (Poll() == WUARC_ANSWER_CANCEL) return WUARC_ANSWER_CANCEL;
     AddBytes(got);
   }
-  if (done < size) return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
-  record->header.facts.size = record->header.facts.storedSize = done;
+  record->header.facts.storedSize = size;
   record->header.facts.storedCrc = record->header.facts.dataCrc = static_cast<DWORD>(crc);
   Status(WUARC_STATUS_ENTRY_DONE);
   return 0;
@@ -558,7 +550,6 @@ bool CArchive2::EnsureDeflater(DWORD level) {
   return true;
 }
 
-// Read to the file's end as NoCompressFile reads.
 HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* record) {
   SetItem(record->name);
   Status(WUARC_STATUS_ADDING);
@@ -566,11 +557,7 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
   uLong dataCrc = crc32(0L, Z_NULL, 0);
   uLong storedCrc = dataCrc;
   ULONGLONG stored = 0;
-  ULONGLONG done = 0;
-  DWORD got = 0;
-  if (!ReadFile(file, m_block, kArchiveBlockSize, &got, nullptr))
-    return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
-  if (got > 0) {
+  if (size > 0) {
     if (!EnsureDeflater(m_level)) return Fail(WUARC_ERR_MEMORY, record->name, nullptr, E_OUTOFMEMORY);
     z_stream* z = m_deflater;
     // Writes what the compressor produced into the output buffer.
@@ -583,7 +570,11 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
       stored += produced;
       return 0;
     };
-    while (got > 0) {
+    for (ULONGLONG done = 0; done < size;) {
+      DWORD want = size - done < kArchiveBlockSize ? static_cast<DWORD>(size - done) : kArchiveBlockSize;
+      DWORD got = 0;
+      if (!ReadFile(file, m_block, want, &got, nullptr) || got != want)
+        return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
       if (Poll() == WUARC_ANSWER_CANCEL) return WUARC_ANSWER_CANCEL;
       AddBytes(got);
       dataCrc = crc32(dataCrc, m_block, got);
@@ -600,8 +591,6 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
         if (FAILED(hr)) return hr;
       } while (z->avail_in > 0 || z->avail_out == 0);
       done += got;
-      if (!ReadFile(file, m_block, kArchiveBlockSize, &got, nullptr))
-        return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
     }
     for (;;) {
       z->next_out = m_zout;
@@ -614,11 +603,9 @@ HRESULT CArchive2::CompressZipFile(HANDLE file, ULONGLONG size, tUMENTRYRECORD* 
       if (ret == Z_STREAM_END) break;
     }
   }
-  if (done < size) return Fail(WUARC_ERR_READ, record->name, nullptr, WU_E_READ);
-  record->header.facts.size = done;
   record->header.facts.storedSize = stored;
-  record->header.facts.dataCrc = done > 0 ? static_cast<DWORD>(dataCrc) : 0;
-  record->header.facts.storedCrc = done > 0 ? static_cast<DWORD>(storedCrc) : 0;
+  record->header.facts.dataCrc = size > 0 ? static_cast<DWORD>(dataCrc) : 0;
+  record->header.facts.storedCrc = size > 0 ? static_cast<DWORD>(storedCrc) : 0;
   Status(WUARC_STATUS_ENTRY_DONE);
   return 0;
 }

@@ -1558,19 +1558,5 @@ TEST_F(WuarcToolTest, APipeThatClosesFailsTheCommandAfterItsWork) {
   }
 }
 
-// A file that gives more bytes than its size says (a file of /proc says 0;
-// a log written meanwhile) is stored to its end, not cut to that size.
-TEST_F(WuarcToolTest, AFileIsStoredToItsEnd) {
-  const std::string version = GetFile("/proc/version");
-  if (version.empty()) GTEST_SKIP() << "no /proc/version";
-  for (const char* method : {"--store", "--level 6"}) {
-    SCOPED_TRACE(method);
-    ASSERT_EQ(0, Wuarc(std::string("create v.ach ") + method + " -C /proc version", dir).status);
-    ASSERT_EQ(0, Wuarc("test v.ach", dir).status);
-    ASSERT_EQ(0, Wuarc("extract v.ach -d out --overwrite", dir).status);
-    EXPECT_EQ(version, GetFile(P("out/version")));
-  }
-}
-
 }  // namespace
 }  // namespace archtest
