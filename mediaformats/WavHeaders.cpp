@@ -451,6 +451,12 @@ struct OwnChunks {
   // chunk or runs past the end (a data chunk whose id was lost with the
   // sizes a recorder never wrote). 0 when there is none.
   ULONGLONG untrusted = 0;
+  // After a whole format chunk, the whole chunks that follow it one after
+  // the other, each naming itself: [vouched_from, vouched_to). What their
+  // bodies hold is theirs (the text of a tag, the points of a "cue" chunk),
+  // never the audio's header.
+  ULONGLONG vouched_from = 0;
+  ULONGLONG vouched_to = 0;
 };
 
 // Reads the chunk header at `at` for WalkOwnChunks; at a place where less
@@ -483,6 +489,7 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
   ChunkHead head;
   bool past_format = false;  // a whole format chunk was walked over
   bool after_empty = false;  // after it, the last chunk was empty
+  bool vouching = true;      // every chunk after it named itself so far
   for (ULONGLONG at = wave64 ? kRiff64DataStart : kRiffDataStart;
        at <= file_size && ReadChunkHeadIfWhole(file, wave64, at, file_size, &head, &own);) {
     const ULONGLONG body_at = at + header;
@@ -505,6 +512,12 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
         ((head.plausible && past_end) || (after_empty && (!head.plausible || past_end))))
       own.untrusted = at;
     if (past_end) break;
+    if (past_format && vouching && head.plausible) {
+      if (!own.vouched_from) own.vouched_from = at;
+      own.vouched_to = body_at + span;
+    } else if (past_format) {
+      vouching = false;
+    }
     after_empty = past_format && head.body == 0;
     past_format = past_format || (own.format_at == body_at && StatesAFormatSize(file, head, body_at));
     at = body_at + span;
@@ -775,18 +788,27 @@ class TrailerCheck {
     return runs_[hi] = std::move(run);
   }
 
-  // The zero bytes from `lo` on, `most` at most.
+  // The zero bytes from `lo` on, `most` at most. A run of zeros seen
+  // before is not read again: the places a tag's size leads to may all lie
+  // in one run of padding.
   ULONGLONG ZerosFrom(ULONGLONG lo, ULONGLONG most) {
     ULONGLONG found = 0;
-    BYTE block[kScanBlock / 8];
-    while (found < most) {
-      const DWORD count = static_cast<DWORD>(std::min<ULONGLONG>(sizeof block, most - found));
-      if (!ReadBytesAt(file_, lo + found, block, count)) return found;
-      for (DWORD i = 0; i < count; ++i) {
-        if (block[i] != 0) return found;
-        ++found;
-      }
+    if (lo >= zeros_from_ && lo < zeros_to_) {
+      found = zeros_to_ - lo;
+      if (zeros_ended_ || found >= most) return std::min(found, most);
     }
+    bool ended = false;
+    BYTE block[kScanBlock / 8];
+    while (found < most && !ended) {
+      const ULONGLONG at = lo + found;
+      const DWORD count = static_cast<DWORD>(std::min<ULONGLONG>(
+          {sizeof block, most - found, kBlockBytes - at % kBlockBytes}));
+      if (!Peek(at, block, count)) break;
+      for (DWORD i = 0; i < count && !(ended = block[i] != 0); ++i) ++found;
+    }
+    if (!(lo >= zeros_from_ && lo < zeros_to_)) zeros_from_ = lo;
+    zeros_to_ = lo + found;
+    zeros_ended_ = ended;
     return found;
   }
 
@@ -798,6 +820,10 @@ class TrailerCheck {
   ULONGLONG window_at_ = 0;
   Block blocks_[kMostTags + 1];
   size_t next_block_ = 0;
+  // The run of zeros last read, and whether a byte of another value ends it.
+  ULONGLONG zeros_from_ = 0;
+  ULONGLONG zeros_to_ = 0;
+  bool zeros_ended_ = false;
   std::unordered_map<ULONGLONG, ULONGLONG> ape_;
   std::unordered_map<ULONGLONG, bool> id3v1_;
   std::unordered_map<ULONGLONG, ZeroRun> runs_;
@@ -1178,25 +1204,45 @@ bool IsWave64DataId(HANDLE file, ULONGLONG start) {
 
 // The bytes a repair may overwrite, all before the audio, kept so that a
 // write that fails part-way (a full or failing disk) can put them back and
-// leave the file as it was. Up to 16 MiB of chunks before the audio are
-// kept; beyond that a failure leaves what was written.
+// leave the file as it was: the first 16 MiB, and the sizes written past
+// them. Only a header written whole (JUNK and all) over more than 16 MiB
+// before the audio is left as far as it got.
 class HeaderUndo {
  public:
-  HeaderUndo(HANDLE file, ULONGLONG bytes) : file_(file) {
-    if (bytes > (ULONGLONG{16} << 20)) return;
-    saved_.resize(static_cast<size_t>(bytes));
-    if (!ReadBytesAt(file, 0, saved_.data(), static_cast<DWORD>(bytes))) saved_.clear();
+  // `start`: where the audio starts; `fact_at`: the "fact" count a repair
+  // may write, 0 for none.
+  HeaderUndo(HANDLE file, ULONGLONG start, ULONGLONG fact_at = 0) : file_(file) {
+    constexpr ULONGLONG kMost = ULONGLONG{16} << 20;
+    Keep(0, std::min(start, kMost));
+    // Past them, the sizes a repair writes there: the data chunk's header
+    // and the count.
+    if (start > kMost) Keep(std::max(start - kRiff64HeaderBytes, kMost), start);
+    if (fact_at && fact_at + 8 > kMost) Keep(std::max(fact_at, kMost), fact_at + 8);
   }
   // Puts the kept bytes back (as far as the disk lets it); returns `hr`.
   HRESULT Undo(HRESULT hr) {
-    if (FAILED(hr) && !saved_.empty() && rifffile::SeekTo(file_, 0))
-      rifffile::WriteExact(file_, saved_.data(), static_cast<DWORD>(saved_.size()));
+    if (FAILED(hr)) {
+      for (const Range& r : saved_)
+        if (rifffile::SeekTo(file_, r.at))
+          rifffile::WriteExact(file_, r.bytes.data(), static_cast<DWORD>(r.bytes.size()));
+    }
     return hr;
   }
 
  private:
+  struct Range {
+    ULONGLONG at;
+    std::vector<BYTE> bytes;
+  };
+  void Keep(ULONGLONG from, ULONGLONG to) {
+    if (to <= from) return;
+    Range r{from, std::vector<BYTE>(static_cast<size_t>(to - from))};
+    if (ReadBytesAt(file_, from, r.bytes.data(), static_cast<DWORD>(r.bytes.size())))
+      saved_.push_back(std::move(r));
+  }
+
   HANDLE file_;
-  std::vector<BYTE> saved_;
+  std::vector<Range> saved_;
 };
 
 HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULONGLONG limit,
@@ -1234,7 +1280,7 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     FactCount fact;
     hr = FitFact(file, wave64, own, kept, extent.data, &fact);
     if (FAILED(hr)) return hr;
-    HeaderUndo undo(file, own.audio);
+    HeaderUndo undo(file, own.audio, fact.write ? own.fact_at : 0);
     hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
     if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);
     return undo.Undo(hr);
@@ -1279,6 +1325,10 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // "cue" chunk), or the limit; a header up to it would turn what lies
   // between, perhaps audio, into header. Refused, the file as it was.
   if (!own.audio && own.untrusted && start > own.untrusted) return RIFF_E_BAD_SIZE;
+  // So is "data" that the scan finds in the body of a whole chunk there.
+  if (found && !walked && start - ChunkHeaderBytes(wave64) >= own.vouched_from &&
+      start - ChunkHeaderBytes(wave64) < own.vouched_to)
+    return RIFF_E_BAD_SIZE;
   // A header over the first `start` bytes must end where the data chunk
   // that the form's own chunks lead to starts: a start past it (a file
   // whose data comes first) would turn audio into header, one before it

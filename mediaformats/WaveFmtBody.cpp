@@ -23,6 +23,9 @@ constexpr WORD kTagMsAdpcm = 0x0002;
 constexpr WORD kTagImaAdpcm = 0x0011;
 constexpr WORD kTagGsm610 = 0x0031;
 constexpr WORD kGsmBlockBytes = 65;
+// Coded formats whose blocks do not say their samples.
+constexpr WORD kTagNmsAdpcm = 0x0038;
+constexpr WORD kTagG721Adpcm = 0x0040;
 constexpr DWORD kGsmBlockSamples = 320;
 // Their sub-formats in an extensible record: the tag in the first field of
 // the base identifier that the PCM and float ones share.
@@ -162,6 +165,8 @@ bool NamesCodedAudio(const BYTE* body, DWORD count) {
     case kTagMsAdpcm:
     case kTagImaAdpcm:
     case kTagGsm610:
+    case kTagNmsAdpcm:
+    case kTagG721Adpcm:
       return true;
     case WAVE_FORMAT_EXTENSIBLE:
       return f.SubFormat != KSDATAFORMAT_SUBTYPE_PCM &&

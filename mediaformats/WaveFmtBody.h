@@ -50,8 +50,8 @@ bool IsWholeOtherFormat(const BYTE* body, DWORD count, bool sized);
 
 // Whether a body (zero-filled past `count`) names companded or compressed
 // audio by its tag, whatever its other fields: A-law, mu-law, MS and IMA
-// ADPCM, GSM 6.10, or extensible with a sub-format other than PCM or
-// float.
+// ADPCM, GSM 6.10, NMS ADPCM, G.721 ADPCM, or extensible with a sub-format
+// other than PCM or float.
 bool NamesCodedAudio(const BYTE* body, DWORD count);
 
 // Whether a body (`count` bytes of it read, zero-filled past them) whose

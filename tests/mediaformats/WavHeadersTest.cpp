@@ -456,9 +456,12 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
     }
   }
   // A disk that fails part-way (writes past 20 bytes fail: the form's
-  // size is written, the data size is not) leaves the file as it was.
+  // size is written, the data size is not) leaves the file as it was, also
+  // behind 17 MiB of chunks.
+  const std::string far =
+      SoundWav(fmt16, Bytes().Chunk("LIST", "INFO" + std::string(17 << 20, '\0')).s, audio);
   for (const std::string& file : {SizesZeroed(extensible, false, extensible.size() - audio.size()),
-                                  trashed}) {
+                                  trashed, SizesZeroed(far, false, far.size() - audio.size())}) {
     TempFile f(file);
     HRESULT hr;
     {
@@ -495,10 +498,16 @@ TEST(WavRepair, SoundFilesKeepTheirAudio) {
   sampled.replace(1000, 4, "data");
   std::string id_lost = SizesZeroed(SoundWav(fmt16, "", sampled), false, 44);
   id_lost.replace(36, 4, 4, '\0');
+  // Or whose data chunk's header is lost after a tag whose text holds
+  // "data".
+  const std::string titled =
+      Bytes().Chunk("LIST", Bytes().Id("INFO").Chunk("INAM", "Field data").s).s;
+  std::string header_lost = SizesZeroed(SoundWav(fmt16, titled, audio), false, 44 + titled.size());
+  header_lost.replace(36 + titled.size(), 8, 8, '\0');
   const std::string cut_in_cue = cued.substr(0, 36 + 8 + 4 + 24 + 12);
   ASSERT_EQ(cut_in_cue.substr(56, 4), "data");
   for (const std::string& refused :
-       {odd, data_first, cue_format_lost, cue_size_lost, id_lost, cut_in_cue}) {
+       {odd, data_first, cue_format_lost, cue_size_lost, id_lost, cut_in_cue, header_lost}) {
     TempFile f(refused);
     EXPECT_EQ(WuFixTrashedWav(f.h(), static_cast<const WAVEFORMATEX*>(nullptr), 0xFFFFFFFF),
               RIFF_E_BAD_SIZE);

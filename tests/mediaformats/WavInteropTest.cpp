@@ -670,7 +670,8 @@ TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
 // only its sizes. So does a coded format in a 16-byte format chunk
 // (libsndfile's NMS ADPCM): with its data size zeroed, its "fact" count
 // cannot be made to agree (the format does not say how many samples a
-// block holds), and the file is refused as it was, never made PCM.
+// block holds), and the file is refused as it was, never made PCM; so is
+// one whose format chunk's size was lost.
 TEST(WavInterop, RepairLeavesWhatItCannotProveDamaged) {
   struct Peer {
     std::string name;
@@ -739,6 +740,15 @@ TEST(WavInterop, RepairLeavesWhatItCannotProveDamaged) {
         EXPECT_EQ(hr, p.zeroed);
         EXPECT_TRUE(g.Contents() == (SUCCEEDED(hr) ? p.bytes : zeroed));
       }
+    }
+    // A coded format whose chunk's size is lost stays coded: refused, never
+    // made PCM.
+    if (p.zeroed == WAV_E_FORMAT) {
+      std::string unsized = p.bytes;
+      Put(unsized, 16, 0, 4);
+      TempFile h(unsized);
+      EXPECT_EQ(rifftest::RepairHeader(h.h(), false, unsized.size()), WAV_E_FORMAT);
+      EXPECT_TRUE(h.Contents() == unsized);
     }
   }
 }
