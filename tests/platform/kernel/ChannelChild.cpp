@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,8 +129,16 @@ int main(int argc, char** argv) {
       WaitForClose(fd);
       _exit(0);
     }
-    char byte;
-    if (read(fd, &byte, 1) != 1) return 3;  // a message began: the call is pending
+    // The whole call ("call" and its frame header) came: the caller's send
+    // has ended and its call is pending. Dying after its first byte only
+    // would race the caller's send of the rest.
+    char frame[platform::kChannelFrameHeader + 4];
+    for (size_t got = 0; got < sizeof frame;) {
+      const ssize_t n = read(fd, frame + got, sizeof frame - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return 3;
+      got += static_cast<size_t>(n);
+    }
     _exit(0);
   }
   int fd = RawConnect(name);
