@@ -452,11 +452,15 @@ struct OwnChunks {
   // sizes a recorder never wrote). 0 when there is none.
   ULONGLONG untrusted = 0;
   // After a whole format chunk, the whole chunks that follow it one after
-  // the other, each naming itself: [vouched_from, vouched_to). What their
-  // bodies hold is theirs (the text of a tag, the points of a "cue" chunk),
-  // never the audio's header.
+  // the other, each naming itself: [vouched_from, vouched_to). Where the
+  // data chunk's header is lost after them, what their bodies hold is
+  // theirs (the text of a tag, the points of a "cue" chunk), never the
+  // audio's header.
   ULONGLONG vouched_from = 0;
   ULONGLONG vouched_to = 0;
+  // Whether `untrusted` follows an empty chunk: the data chunk's header,
+  // its id lost, may stand there.
+  bool header_lost = false;
 };
 
 // Reads the chunk header at `at` for WalkOwnChunks; at a place where less
@@ -509,8 +513,10 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
     ULONGLONG span = PaddedBody(wave64, head.body);
     const bool past_end = span > file_size - body_at;
     if (past_format && !own.untrusted &&
-        ((head.plausible && past_end) || (after_empty && (!head.plausible || past_end))))
+        ((head.plausible && past_end) || (after_empty && (!head.plausible || past_end)))) {
       own.untrusted = at;
+      own.header_lost = after_empty;
+    }
     if (past_end) break;
     if (past_format && vouching && head.plausible) {
       if (!own.vouched_from) own.vouched_from = at;
@@ -519,7 +525,8 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
       vouching = false;
     }
     after_empty = past_format && head.body == 0;
-    past_format = past_format || (own.format_at == body_at && StatesAFormatSize(file, head, body_at));
+    past_format =
+        past_format || (own.format_at == body_at && StatesAFormatSize(file, head, body_at));
     at = body_at + span;
   }
   return own;
@@ -1325,9 +1332,10 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // "cue" chunk), or the limit; a header up to it would turn what lies
   // between, perhaps audio, into header. Refused, the file as it was.
   if (!own.audio && own.untrusted && start > own.untrusted) return RIFF_E_BAD_SIZE;
-  // So is "data" that the scan finds in the body of a whole chunk there.
-  if (found && !walked && start - ChunkHeaderBytes(wave64) >= own.vouched_from &&
-      start - ChunkHeaderBytes(wave64) < own.vouched_to)
+  // So is "data" that the scan finds in the body of a whole chunk before
+  // a lost data chunk's header.
+  const ULONGLONG hit = start - ChunkHeaderBytes(wave64);
+  if (found && !walked && own.header_lost && hit >= own.vouched_from && hit < own.vouched_to)
     return RIFF_E_BAD_SIZE;
   // A header over the first `start` bytes must end where the data chunk
   // that the form's own chunks lead to starts: a start past it (a file
