@@ -667,7 +667,13 @@ class TrailerCheck {
   }
 
  private:
-  bool Find(ULONGLONG at) {
+  // Tags and padding from `at` to the end. Where a tag ending in zeros is
+  // followed by padding, more than one place in the run may look like the
+  // end of a tag (the "TAG" of an APEv2 footer's "APETAGEX" reads as the
+  // start of an ID3v1 tag): the earliest is tried first, then the latest.
+  bool Find(ULONGLONG at) { return Find(at, false) || Find(at, true); }
+
+  bool Find(ULONGLONG at, bool latest_first) {
     ULONGLONG lo = at;
     ULONGLONG hi = size_;
     ULONGLONG zeros = 0;
@@ -703,11 +709,12 @@ class TrailerCheck {
       // Zero bytes at the back, else at the front, as far as the padding
       // allowed reaches. A tag may end in zero bytes of its own (an APEv2
       // footer's reserved bytes, an ID3v1 tag's last fields): the padding
-      // then starts where the first tag ending in that run ends.
+      // then starts where a tag ending in that run ends.
       const ULONGLONG most = std::min(left, kMostPadding - zeros + 1);
       const ZeroRun& run = ZerosBefore(hi);
       ULONGLONG found = std::min(run.bytes, most);
-      for (const ULONGLONG end : run.tag_ends) {
+      for (size_t i = 0; i < run.tag_ends.size(); ++i) {
+        const ULONGLONG end = run.tag_ends[latest_first ? run.tag_ends.size() - 1 - i : i];
         if (end < hi - found || end - (hi - found) > kId3v1Bytes) continue;
         const ULONGLONG ape = ApeTag(end);
         if ((ape && ape <= end - lo) || (end - lo >= kId3v1Bytes && Id3v1(end))) {
@@ -1155,7 +1162,8 @@ bool NamesCodedFormat(HANDLE file, bool wave64, const OwnChunks& own, ULONGLONG 
     if (b.at && rifffile::SeekTo(file, b.at) &&
         ReadFile(file, body, static_cast<DWORD>(std::min<ULONGLONG>(b.most, sizeof body)), &got,
                  nullptr) &&
-        (wavefmt::NamesCodedAudio(body, got) || wavefmt::CarriesCodedBytes(body, got, b.stated)))
+        (wavefmt::NamesCodedAudio(body, got) ||
+         wavefmt::CarriesCodedBytes(body, got, b.stated, wave64)))
       return true;
   }
   return false;

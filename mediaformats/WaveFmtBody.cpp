@@ -176,14 +176,15 @@ bool NamesCodedAudio(const BYTE* body, DWORD count) {
   }
 }
 
-bool CarriesCodedBytes(const BYTE* body, DWORD count, ULONGLONG stated) {
+bool CarriesCodedBytes(const BYTE* body, DWORD count, ULONGLONG stated, bool padded) {
   if (count < kPlainBytes) return false;
   WAVEFORMATEXTENSIBLE f;
   DecodeBody(body, count, &f);
   const WORD extra = f.Format.cbSize;
   const WORD tag = f.Format.wFormatTag;
-  if (extra < 2 || stated != kPlainBytes + extra || tag == WAVE_FORMAT_PCM ||
-      tag == WAVE_FORMAT_IEEE_FLOAT)
+  const ULONGLONG bytes = kPlainBytes + extra;
+  if (extra < 2 || (stated != bytes && !(padded && stated == (bytes + 7) / 8 * 8)) ||
+      tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT)
     return false;
   // The fields of an extensible record of plain samples are no codec's.
   return !(extra >= kExtensibleCbSize && count >= kExtensibleBytes &&

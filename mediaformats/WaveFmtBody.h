@@ -55,11 +55,13 @@ bool IsWholeOtherFormat(const BYTE* body, DWORD count, bool sized);
 bool NamesCodedAudio(const BYTE* body, DWORD count);
 
 // Whether a body (`count` bytes of it read, zero-filled past them) whose
-// chunk states `stated` bytes, exactly 18 + cbSize, carries the extra bytes
-// of a coded format whatever its tag says: a cbSize of 2 or more (an
-// ADPCM's samples per block and coefficients, GSM 6.10's samples), a tag
-// other than PCM or float, and no extensible record of PCM or float.
-bool CarriesCodedBytes(const BYTE* body, DWORD count, ULONGLONG stated);
+// chunk states `stated` bytes, exactly 18 + cbSize (or, `padded`, that
+// rounded up to 8: Wave64 writers state a chunk with its padding),
+// carries the extra bytes of a coded format whatever its tag says: a
+// cbSize of 2 or more (an ADPCM's samples per block and coefficients, GSM
+// 6.10's samples), a tag other than PCM or float, and no extensible
+// record of PCM or float.
+bool CarriesCodedBytes(const BYTE* body, DWORD count, ULONGLONG stated, bool padded);
 
 // The samples one block of a format holds where the format says it: IMA
 // and MS ADPCM in the word after cbSize, GSM 6.10 320 in each 65-byte

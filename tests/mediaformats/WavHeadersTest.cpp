@@ -763,6 +763,13 @@ TEST(WavRepair, DataSizesThatFitStay) {
         .U32(1).U32(flags).U32(0).U32(0).s;
   };
   const std::string ape = ape_end(0xA0000000u) + ape_items + ape_end(0x80000000u);
+  // An ID3v1 tag whose last fields are empty, and a zero byte after it:
+  // the "TAG" of the APEv2 footer's "APETAGEX" lies 128 bytes before a
+  // zero byte of that run too.
+  const std::string ape_id3v1_padded =
+      plain + ape + "TAG" + "title" + std::string(120, '\0') + std::string(1, '\0');
+  std::string ape_id3v1_unsized = ape_id3v1_padded;
+  ape_id3v1_unsized.replace(4, 4, 4, '\0');
   // Odd 8-bit mono whose form ends with its data, before the pad byte.
   const std::string odd_bare = SoundWav(mono8, "", audio.substr(0, 999));
   // Thousands of empty chunks after the audio, to the end of the form and
@@ -817,6 +824,9 @@ TEST(WavRepair, DataSizesThatFitStay) {
        plain + id3v1 + std::string(100, '\0')},
       {"APEv2 and zero padding after the form", false, plain + ape + std::string(300, '\0'),
        plain + ape + std::string(300, '\0')},
+      {"APEv2, ID3v1 ending in zeros, and a zero byte after the form", false, ape_id3v1_padded,
+       ape_id3v1_padded},
+      {"the same, form size 0", false, ape_id3v1_unsized, ape_id3v1_padded},
       {"odd data, size 0, its pad byte and an ID3v2 tag after the form", false,
        Claiming(odd_bare + std::string(1, '\0') + id3v2, false, 44, 0),
        odd_bare + std::string(1, '\0') + id3v2},

@@ -609,8 +609,10 @@ TEST(WavInterop, RepairTellsTagsFromAudio) {
 
 // A format chunk whose id stands and whose tag names companded or
 // compressed audio, but with a field damaged (rate 0 or out of range, no
-// block align, no channels), is refused with the file as it was: the
-// format rules would put PCM over the coded data. A whole format of a
+// block align, no channels), or a coded format whose tag is lost but whose
+// extra bytes stand (in Wave64 too, whose writers state the chunk with its
+// padding), is refused with the file as it was: the format rules would
+// put PCM over the coded data. A whole format of a
 // coded tag at any rate (IMA ADPCM at 1,000 Hz or 1 MHz: no field of it
 // disagrees with another) and a PCM format whose fields agree at 1,000 Hz
 // stay as they are, the file byte for byte.
@@ -623,7 +625,8 @@ TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
     bool coded;  // a tag of its own, whose rate no other field checks
   } made[] = {{"ima.wav", "ima-adpcm", true}, {"ms.wav", "ms-adpcm", true},
               {"gsm.wav", "gsm-full-rate", true}, {"alaw.wav", "a-law", false},
-              {"ulaw.wav", "u-law", false},    {"ima.w64", "ima-adpcm", true}};
+              {"ulaw.wav", "u-law", false},    {"ima.w64", "ima-adpcm", true},
+              {"ms.w64", "ms-adpcm", true}};
   const struct {
     const char* what;
     size_t at;  // in the format body
@@ -633,7 +636,11 @@ TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
   } damages[] = {{"rate 0", 4, 0, 4, true},
                  {"rate 1,000,000", 4, 1000000, 4, false},
                  {"block align 0", 12, 0, 2, true},
-                 {"no channels", 2, 0, 2, true}};
+                 {"no channels", 2, 0, 2, true},
+                 // The extra bytes of a coded format still stand: Wave64
+                 // states them with the chunk's padding.
+                 {"tag 0", 0, 0, 2, true},
+                 {"tag, channels and rate 0", 0, 0, 8, true}};
   for (const auto& m : made) {
     const std::string sound =
         SoxFile(sox, m.name, 8000, 1, std::string("-e ") + m.encoding, "4000s");
@@ -642,6 +649,8 @@ TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
     const size_t fmt = Locate(sound, w64, "fmt ").at;
     ASSERT_EQ(fmt, w64 ? 64u : 20u) << m.name;
     for (const auto& d : damages) {
+      // A plain tag lost is a damage the rules are for.
+      if (!m.coded && d.at == 0) continue;
       std::string file = sound;
       Put(file, fmt + d.at, d.value, d.bytes);
       SCOPED_TRACE(std::string(m.name) + ", " + d.what);
