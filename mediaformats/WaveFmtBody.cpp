@@ -183,7 +183,7 @@ bool CarriesCodedBytes(const BYTE* body, DWORD count, ULONGLONG stated, bool pad
   const WORD extra = f.Format.cbSize;
   const WORD tag = f.Format.wFormatTag;
   const ULONGLONG bytes = kPlainBytes + extra;
-  if (extra < 2 || (stated != bytes && !(padded && stated == (bytes + 7) / 8 * 8)) ||
+  if (extra < 2 || (stated != bytes && !(padded && stated == riffbytes::Pad8(bytes))) ||
       tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT)
     return false;
   // The fields of an extensible record of plain samples are no codec's.

@@ -711,8 +711,7 @@ int CmdTest(const Options& o) {
 // not opened (a pipe would wait for a writer, and what it gives can be
 // read once): it goes on to be archived, which refuses it.
 bool IsArchive(const std::string& path) {
-  DWORD a = GetFileAttributesW(W(path).c_str());
-  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE)) return false;
+  if (ArcIsDevice(W(path).c_str())) return false;
   ToolArchive archive;
   if (archive.Open(W(path).c_str(), WUARC_MODE_READ, nullptr) != S_OK) return false;
   archive.Close();
