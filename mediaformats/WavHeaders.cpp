@@ -293,9 +293,10 @@ HRESULT ReadRepairedFormat(HANDLE file, ULONGLONG offset, const WAVEFORMATEX* de
 // format and the byte scan where a 16-byte one ends, so that a data chunk
 // after either is found and never taken for audio.
 struct RepairSearch {
-  ULONGLONG chunks;    // where the chunk search starts
-  ULONGLONG scan;      // where the byte scan starts
-  ULONGLONG body = 0;  // the format chunk's stated body, 0 when not a format's
+  ULONGLONG chunks;      // where the chunk search starts
+  ULONGLONG scan;        // where the byte scan starts
+  ULONGLONG body = 0;    // the format chunk's stated body, 0 when not a format's
+  ULONGLONG stated = 0;  // the body its size states, whatever it is
 };
 
 RepairSearch FindRepairSearch(HANDLE file, bool wave64, WORD extra_bytes) {
@@ -313,11 +314,12 @@ RepairSearch FindRepairSearch(HANDLE file, bool wave64, WORD extra_bytes) {
     if (body < kRiff64HeaderBytes) return fixed;
     body -= kRiff64HeaderBytes;
   }
+  fixed.stated = body;
   bool format = body == wavefmt::kPcmBytes ||
                 (body >= kFmtBytes && body <= kWavMaxFmtBytes && extra_bytes == body - kFmtBytes);
   if (!format) return fixed;
   ULONGLONG end = body_at + (wave64 ? riffbytes::Pad8(body) : riffbytes::PadEven(body));
-  return {end, end, body};
+  return {end, end, body, body};
 }
 
 // Scans the file from `from` for `pattern` in blocks, each next block
@@ -671,9 +673,13 @@ class TrailerCheck {
   // followed by padding, more than one place in the run may look like the
   // end of a tag (the "TAG" of an APEv2 footer's "APETAGEX" reads as the
   // start of an ID3v1 tag): the earliest is tried first, then the latest.
-  bool Find(ULONGLONG at) { return Find(at, false) || Find(at, true); }
+  bool Find(ULONGLONG at) {
+    bool chose = false;
+    return Find(at, false, &chose) || (chose && Find(at, true, &chose));
+  }
 
-  bool Find(ULONGLONG at, bool latest_first) {
+  // *chose: whether a run held more than one such place.
+  bool Find(ULONGLONG at, bool latest_first, bool* chose) {
     ULONGLONG lo = at;
     ULONGLONG hi = size_;
     ULONGLONG zeros = 0;
@@ -713,15 +719,20 @@ class TrailerCheck {
       const ULONGLONG most = std::min(left, kMostPadding - zeros + 1);
       const ZeroRun& run = ZerosBefore(hi);
       ULONGLONG found = std::min(run.bytes, most);
+      ULONGLONG first = 0;
       for (size_t i = 0; i < run.tag_ends.size(); ++i) {
         const ULONGLONG end = run.tag_ends[latest_first ? run.tag_ends.size() - 1 - i : i];
         if (end < hi - found || end - (hi - found) > kId3v1Bytes) continue;
         const ULONGLONG ape = ApeTag(end);
         if ((ape && ape <= end - lo) || (end - lo >= kId3v1Bytes && Id3v1(end))) {
-          found = hi - end;
-          break;
+          if (first) {
+            *chose = true;
+            break;
+          }
+          first = end;
         }
       }
+      if (first) found = hi - first;
       hi -= found;
       if (!found) {
         while (found < std::min<ULONGLONG>(front, most) && b[found] == 0) ++found;
@@ -1143,8 +1154,7 @@ bool KeptFormatOtherThan(HANDLE file, bool wave64, ULONGLONG body, WORD extra_by
 }
 
 // Whether the format at the fixed offset (whether or not its chunk's id
-// stands; `fixed_stated` the body its chunk states when that is a
-// format's size, else 0), or the format chunk the file's own chunks lead
+// stands; `fixed_stated` the body its chunk states), or the format chunk the file's own chunks lead
 // to, names companded or compressed audio by its tag, or carries the
 // extra bytes of a coded format whatever its tag says: the rules' format
 // over it would put the audio in a format it is not in.
@@ -1304,7 +1314,7 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // kept (a field damaged, its tag among them) leaves the audio in a format
   // the repair cannot rebuild: refused, the file as it was.
   RepairSearch search = FindRepairSearch(file, wave64, extra_bytes);
-  if (NamesCodedFormat(file, wave64, own, search.body)) return WAV_E_FORMAT;
+  if (NamesCodedFormat(file, wave64, own, search.stated)) return WAV_E_FORMAT;
   if (!rifffile::SeekTo(file, search.chunks)) return RIFF_E_READ;
   const ULONGLONG left = limit > search.chunks ? limit - search.chunks : 0;
   ULONGLONG start = 0;

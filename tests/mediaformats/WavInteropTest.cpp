@@ -609,9 +609,9 @@ TEST(WavInterop, RepairTellsTagsFromAudio) {
 
 // A format chunk whose id stands and whose tag names companded or
 // compressed audio, but with a field damaged (rate 0 or out of range, no
-// block align, no channels), or a coded format whose tag is lost but whose
-// extra bytes stand (in Wave64 too, whose writers state the chunk with its
-// padding), is refused with the file as it was: the format rules would
+// block align, no channels), or a coded format whose tag (and the chunk's
+// id) is lost but whose extra bytes stand (in Wave64 too, whose writers
+// state the chunk with its padding), is refused with the file as it was: the format rules would
 // put PCM over the coded data. A whole format of a
 // coded tag at any rate (IMA ADPCM at 1,000 Hz or 1 MHz: no field of it
 // disagrees with another) and a PCM format whose fields agree at 1,000 Hz
@@ -657,6 +657,18 @@ TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
       TempFile f(file);
       EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, file.size()),
                 d.damaged || !m.coded ? WAV_E_FORMAT : S_OK);
+      EXPECT_TRUE(f.Contents() == file);
+    }
+    if (m.coded) {
+      // The chunk's id lost with the tag: the extra bytes at the format's
+      // fixed place, under the size the chunk states.
+      SCOPED_TRACE(std::string(m.name) + ", id and tag lost");
+      std::string file = sound;
+      const size_t id = w64 ? 16 : 4;
+      file.replace(fmt - (w64 ? 24 : 8), id, id, '\0');
+      Put(file, fmt, 0, 2);
+      TempFile f(file);
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, file.size()), WAV_E_FORMAT);
       EXPECT_TRUE(f.Contents() == file);
     }
   }
