@@ -23,15 +23,29 @@ bool FillFindData(std::u16string_view name, const Facts& facts, WIN32_FIND_DATAW
   return true;
 }
 
+// Whether names can be looked up in the open folder `dir` (it may be
+// entered): a lookup of "." in it needs that right, and touches nothing
+// mounted below it.
+bool CanSearch(int dir) {
+  struct statx sx;
+  return statx(dir, ".", AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0;
+}
+
 // Lists the matches of a wildcard pattern in a folder; returns
-// ERROR_SUCCESS (possibly with no entries) or the error, also when a match
-// is there but its facts cannot be read.
+// ERROR_SUCCESS (possibly with no entries) or the error. A match whose
+// facts cannot be read in a folder that can be searched (a stale network
+// mount, another user's private mount, a damaged inode) is left out, as
+// one that vanished meanwhile is. In a folder that may be read but not
+// entered no entry's facts can be had: the listing fails when such an
+// entry matches rather than leave it out unseen ("." and "..", no entries
+// of the folder's own, are left out there).
 DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
                  std::vector<WIN32_FIND_DATAW>* out) {
   DIR* dir = opendir(folder.c_str());
   if (!dir)
     return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : PathError(errno, folder);
   std::vector<std::pair<std::string, WIN32_FIND_DATAW>> found;
+  int searchable = -1;  // CanSearch, asked at the first entry that needs it
   while (struct dirent* e = readdir(dir)) {
     std::string_view name8(e->d_name);
     std::u16string name = platform::ToUtf16(name8);
@@ -40,8 +54,8 @@ DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
     int error = FactsAt(dirfd(dir), e->d_name, name8, &facts);
     if (error == ENOENT) continue;  // vanished meanwhile
     if (error != 0) {
-      // A folder that may be read but not entered names entries whose facts
-      // cannot be had: the listing fails rather than leave them out unseen.
+      if (searchable < 0) searchable = CanSearch(dirfd(dir)) ? 1 : 0;
+      if (searchable || name8 == "." || name8 == "..") continue;
       closedir(dir);
       return PathError(error, folder);
     }

@@ -13,6 +13,7 @@
 #include "foundation/WuString.h"
 #include "tests/Sfx/ArchiveTestUtil.h"
 #include "tests/Sfx/SfxTestUtil.h"
+#include "tests/common/StaleMounts.h"
 
 namespace sfxtest {
 namespace {
@@ -167,6 +168,28 @@ TEST_F(SfxRunStepsTest, ReadOnlyFoldersAreEmptiedForAUserWhoIsNotRoot) {
   struct stat st;
   ASSERT_EQ(0, stat(P("f/ro").c_str(), &st));
   EXPECT_EQ(0555u, st.st_mode & 0777u);
+}
+
+// A mount point that the setup program left in the temporary folder and
+// whose file system no longer answers (a share whose server has gone,
+// another user's private mount) stays, with the folder that holds it; the
+// package's clean-up removes everything else.
+TEST_F(SfxRunStepsTest, TheCleanUpRemovesAllButAMountThatNoLongerAnswers) {
+  mkdir(P("tmp").c_str(), 0700);
+  mkdir(P("tmp/payload").c_str(), 0755);
+  mkdir(P("tmp/share").c_str(), 0755);
+  mkdir(P("tmp/desk").c_str(), 0755);
+  PutFile(P("tmp/setup.exe"), "s");
+  PutFile(P("tmp/payload/a.dat"), "a");
+  const int wrong = wutest::RunWithStaleMounts(
+      {{P("tmp/share"), 0}, {P("tmp/desk"), 65534}}, [&] {
+        WCHAR temp[SFX_PATH_SIZE];
+        WuStrCpyN(temp, U16(P("tmp")).c_str(), SFX_PATH_SIZE);
+        SfxRemoveTempFolder(temp);
+        return Exists(P("tmp/setup.exe")) || Exists(P("tmp/payload")) ? 1 : 0;
+      });
+  if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
+  EXPECT_EQ(0, wrong);
 }
 
 TEST_F(SfxRunStepsTest, DeleteFilesByPatternKeepsFoldersAndOtherNames) {

@@ -22,6 +22,7 @@
 #include "Sfx/CArchive2.h"
 #include "tests/Sfx/ArchiveTestUtil.h"
 #include "tests/Sfx/ChildProcess.h"
+#include "tests/common/StaleMounts.h"
 
 namespace archtest {
 namespace {
@@ -1175,6 +1176,40 @@ TEST_F(WuarcToolTest, AFolderThatCannotBeListedFailsTheCommand) {
   ASSERT_EQ(0, chmod(P("t/locked").c_str(), 0755));
   ASSERT_EQ(0, chmod(P("u/unentered").c_str(), 0755));
   EXPECT_EQ(0, failed);
+}
+
+// A mount whose file system no longer answers (a share whose server has
+// gone, another user's private mount, which root may not look at either)
+// in a folder that can be searched is left out of it: what else matches a
+// pattern or lies in the folder is stored.
+TEST_F(WuarcToolTest, AMountThatNoLongerAnswersIsLeftOutOfItsFolder) {
+  MakeDir("home");
+  MakeDir("home/share");
+  MakeDir("home/desk");
+  PutFile(P("home/a.txt"), "a");
+  PutFile(P("home/b.txt"), "b");
+  const int wrong = wutest::RunWithStaleMounts(
+      {{P("home/share"), 0}, {P("home/desk"), 65534}}, [&] {
+        int wrong = 0;
+        const struct {
+          const char* command;
+          const char* entries;
+        } cases[] = {{"create x.ach 'home/*.txt'", "2 entries"},
+                     {"create x.ach 'home/*.*'", "2 entries"},
+                     {"create x.ach home", "3 entries"}};
+        for (const auto& c : cases) {
+          ToolRun r = Wuarc(c.command, dir);
+          ToolRun listed = Wuarc("list x.ach", dir);
+          if (r.status != 0 || listed.output.find(c.entries) == std::string::npos) {
+            fprintf(stderr, "%s: status %d\n%s%s", c.command, r.status, r.output.c_str(),
+                    listed.output.c_str());
+            ++wrong;
+          }
+        }
+        return wrong;
+      });
+  if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
+  EXPECT_EQ(0, wrong);
 }
 
 // A fifo, a socket or (for root) a device at the name of a command's output,

@@ -21,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
 #include "platform/user/windows.h"
+#include "tests/common/StaleMounts.h"
 #include "tests/common/TestUtil.h"
 
 namespace {
@@ -165,6 +166,54 @@ TEST_F(WuFoldersTest, ReadOnlyFoldersAreEmptiedForAUserWhoIsNotRoot) {
   EXPECT_TRUE(Exists("f/ro/z.txt"));
   EXPECT_EQ(0555u, mode("f"));
   EXPECT_EQ(0555u, mode("f/ro"));
+}
+
+// An empty folder that may be read but not entered lists nothing of its
+// own: a tree that holds one is removed whole, and says so.
+TEST_F(WuFoldersTest, AnEmptyFolderThatCannotBeEnteredGoesWithItsTree) {
+  Folder("t");
+  Folder("t/unentered");
+  File("t/a.txt");
+  ASSERT_EQ(0, chmod(Linux("t/unentered").c_str(), 0444));
+  const std::u16string tree = Path("t");
+  EXPECT_EQ(0, wutest::RunAsNonRoot([&] { return WuDeleteDirectoryTree(tree.c_str(), TRUE) ? 0 : 1; },
+                                    dir_));
+  EXPECT_FALSE(Exists("t"));
+}
+
+// A folder holding a mount that no longer answers (a network share whose
+// server has gone, another user's private mount) is searched as any other:
+// the mount is left out, and everything else is found, measured and
+// deleted; a tree that keeps the mount is not removed whole.
+TEST_F(WuFoldersTest, AMountThatNoLongerAnswersLeavesTheRestOfTheFolderToTheCalls) {
+  Folder("home");
+  Folder("home/sub");
+  Folder("home/share");
+  Folder("home/desk");
+  File("home/a.txt", 10);
+  File("home/sub/b.log", 20);
+  const std::u16string home = Path("home");
+  const int wrong = wutest::RunWithStaleMounts(
+      {{Linux("home/share"), 0}, {Linux("home/desk"), 65534}}, [&] {
+        int wrong = 0;
+        auto expect = [&](bool ok, const char* what) {
+          if (!ok) {
+            fprintf(stderr, "%s\n", what);
+            ++wrong;
+          }
+        };
+        expect(!WuIsDirectoryEmpty(home.c_str()), "the folder is not empty");
+        ULONGLONG bytes = 0;
+        expect(WuGetDirectorySize(home.c_str(), &bytes) == S_OK && bytes == 30,
+               "the folder holds 30 bytes");
+        expect(WuDeleteFiles(home.c_str(), u"*.log", TRUE) && !Exists("home/sub/b.log"),
+               "the log is deleted");
+        expect(!WuDeleteDirectoryTree(home.c_str(), TRUE), "the tree is not removed whole");
+        expect(!Exists("home/a.txt") && !Exists("home/sub"), "the files and folders go");
+        return wrong;
+      });
+  if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
+  EXPECT_EQ(0, wrong);
 }
 
 // A link to a folder outside the tree, named with or without a trailing

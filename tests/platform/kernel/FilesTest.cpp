@@ -23,6 +23,7 @@
 #include "platform/kernel/links.h"
 #include "platform/kernel/time.h"
 #include "platform/registry/profile.h"
+#include "tests/common/StaleMounts.h"
 #include "tests/common/TestUtil.h"
 
 using wutest::U16;
@@ -645,6 +646,97 @@ TEST_F(FilesTest, FindListsMatchesSortedWithDotsFirst) {
   EXPECT_EQ(ERROR_PATH_NOT_FOUND, GetLastError());
   EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileW(Path("missing.txt").c_str(), &fd));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
+}
+
+// The names a search of `pattern` lists, "." and ".." included, or its
+// error ("error N") when it fails.
+std::string Found(const std::u16string& pattern) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return "error " + std::to_string(GetLastError());
+  std::string names;
+  do {
+    names += (names.empty() ? "" : " ") + U8(fd.cFileName);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// An entry whose facts cannot be read in a folder that can be searched (a
+// network mount whose server has gone, another user's private mount, which
+// root may not look at either) is left out, and the rest of the folder is
+// listed.
+TEST_F(FilesTest, AnEntryWhoseFactsCannotBeReadIsLeftOut) {
+  Put("a.txt", "a");
+  Put("b.txt", "b");
+  ASSERT_EQ(0, mkdir(Linux("gone").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(Linux("theirs").c_str(), 0755));
+  const struct {
+    const char* pattern;
+    const char* listed;
+  } cases[] = {
+      {"*", ". .. a.txt b.txt"},
+      {"*.txt", "a.txt b.txt"},
+      {"t*", "error 2"},  // only the mount matches: nothing is listed
+  };
+  const int wrong = wutest::RunWithStaleMounts(
+      {{Linux("gone"), 0}, {Linux("theirs"), 65534}}, [&] {
+        int wrong = 0;
+        struct stat st;
+        for (const char* mount : {"gone", "theirs"}) {
+          if (lstat(Linux(mount).c_str(), &st) == 0) {
+            fprintf(stderr, "%s can be looked at\n", mount);
+            ++wrong;
+          }
+        }
+        for (const auto& c : cases) {
+          const std::string listed = Found(Path(c.pattern));
+          if (listed != c.listed) {
+            fprintf(stderr, "%s: %s\n", c.pattern, listed.c_str());
+            ++wrong;
+          }
+        }
+        return wrong;
+      });
+  if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
+  EXPECT_EQ(0, wrong);
+}
+
+// A folder that may be read but not entered names entries whose facts
+// cannot be had: its listing fails when one of them matches, rather than
+// leave it out unseen; an empty one lists nothing ("." and ".." are no
+// entries of its own), and a pattern that matches none of its entries
+// nothing either.
+TEST_F(FilesTest, AFolderReadButNotEnteredFailsOnlyForItsEntries) {
+  for (const char* folder : {"full", "empty"}) ASSERT_EQ(0, mkdir(Linux(folder).c_str(), 0755));
+  Put("full/f.txt", "f");
+  ASSERT_EQ(0, chmod(Linux("full").c_str(), 0444));
+  ASSERT_EQ(0, chmod(Linux("empty").c_str(), 0444));
+  const struct {
+    const char* pattern;
+    const char* listed;
+  } cases[] = {
+      {"full\\*", "error 5"},
+      {"full\\*.txt", "error 5"},
+      {"full\\*.wav", "error 2"},
+      {"empty\\*", "error 2"},
+  };
+  const int wrong = wutest::RunAsNonRoot(
+      [&] {
+        int wrong = 0;
+        for (const auto& c : cases) {
+          const std::string listed = Found(Path(c.pattern));
+          if (listed != c.listed) {
+            fprintf(stderr, "%s: %s\n", c.pattern, listed.c_str());
+            ++wrong;
+          }
+        }
+        return wrong;
+      },
+      dir_);
+  chmod(Linux("full").c_str(), 0755);
+  chmod(Linux("empty").c_str(), 0755);
+  EXPECT_EQ(0, wrong);
 }
 
 // ---- Moving and copying -------------------------------------------------------------
