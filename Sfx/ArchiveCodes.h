@@ -43,7 +43,8 @@ constexpr HRESULT WUARC_ERR_CHANGED = WuStatusCode(0xAAAAAAB3);
 constexpr HRESULT WUARC_STATUS_ENTRY_DONE = 0x00000000;      // the current entry's data is finished
 constexpr HRESULT WUARC_STATUS_EXTRACTING = 0x0AAAAAA0;      // extracting a file (item = entry name)
 constexpr HRESULT WUARC_STATUS_ADDING = 0x0AAAAAA1;          // compressing or storing a file being added
-constexpr HRESULT WUARC_STATUS_DROPPED = 0x0AAAAAA3;         // an entry is dropped by a delete
+constexpr HRESULT WUARC_STATUS_DROPPED = 0x0AAAAAA3;         // an entry is dropped by a delete, or by an
+                                                             // add under a name of another case
 constexpr HRESULT WUARC_STATUS_ASK = 0x0AAAAAA4;             // the target exists: ask
 constexpr HRESULT WUARC_STATUS_SKIPPED = 0x0AAAAAA5;         // the target is skipped; adding: a source
                                                              // not stored (item = source)

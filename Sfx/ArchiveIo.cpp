@@ -101,6 +101,24 @@ bool ArcIsDevice(LPCWSTR path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DEVICE);
 }
 
+bool ArcLeadsNowhere(LPCWSTR path) {
+  DWORD a = GetFileAttributesW(path);
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return false;
+  // Opening follows the link as reading it would; no access is asked for,
+  // so only a target that is not there (or a loop) refuses it.
+  HANDLE h = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_BAD_PATHNAME || error == ERROR_CANT_RESOLVE_FILENAME;
+}
+
 HANDLE ArcOpenForReading(LPCWSTR path) {
   if (ArcIsDevice(path)) {
     SetLastError(ERROR_ACCESS_DENIED);

@@ -140,9 +140,10 @@ class CArchive2 {
   // are kept out so anyway. A second hard link of such a file is a name
   // of its own and is stored. A file left out so, but for the work copy,
   // is told to the progress as skipped (WUARC_STATUS_SKIPPED, its path as
-  // the item name), as are the links to folders inside a tree and the
-  // devices and pipes that adding passes over. False when `path` names
-  // nothing.
+  // the item name), as are the links to folders inside a tree, the
+  // devices and pipes, and the links whose target is missing or loops
+  // that adding passes over in a folder or a pattern's matches. False when
+  // `path` names nothing.
   bool KeepOutOfArchive(LPCWSTR path);
   HRESULT GetSizeAddEntry(LPCWSTR path, ULONGLONG& size, DWORD flags);
   HRESULT GetCountAddEntry(LPCWSTR path, LONG& count, DWORD flags);

@@ -61,6 +61,11 @@ bool IsLink(const WIN32_FIND_DATAW& fd) {
   return fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
 }
 bool IsDevice(const WIN32_FIND_DATAW& fd) { return fd.dwFileAttributes & FILE_ATTRIBUTE_DEVICE; }
+// A file met in a folder that holds nothing to store: a device, fifo or
+// socket, or a link whose target is missing or loops.
+bool HoldsNothing(LPCWSTR path, const WIN32_FIND_DATAW& fd) {
+  return IsDevice(fd) || (IsLink(fd) && ArcLeadsNowhere(path));
+}
 ULONGLONG SizeOf(const WIN32_FIND_DATAW& fd) {
   return (static_cast<ULONGLONG>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
@@ -228,8 +233,9 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
 }
 
 // Tells the progress of a source that is not stored (a link to a folder
-// inside a tree, a device or pipe, the archive itself), so that no file of
-// the user's is left out unseen. Returns 0: adding goes on.
+// inside a tree, a device or pipe, a link whose target is missing or
+// loops, the archive itself), so that no file of the user's is left out
+// unseen. Returns 0: adding goes on.
 HRESULT CArchive2::TellLeftOut(LPCWSTR path) {
   SetItem(path);
   Status(WUARC_STATUS_SKIPPED);
@@ -247,7 +253,7 @@ HRESULT CArchive2::AddFolderTree(LPCWSTR folder, int baseLength) {
       folder,
       [&](LPCWSTR child, const WIN32_FIND_DATAW& fd) -> HRESULT {
         if (IsFolder(fd)) return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, baseLength);
-        return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, baseLength, nullptr);
+        return HoldsNothing(child, fd) ? TellLeftOut(child) : AddFile(child, baseLength, nullptr);
       },
       [&] { return Fail(WUARC_ERR_OPEN, u"AddFolderTree", folder, WU_E_CREATE_FILE); });
 }
@@ -268,7 +274,7 @@ HRESULT CArchive2::AddWildcard(LPCWSTR path, DWORD flags) {
           if (!(flags & WUARC_ADD_RECURSE)) return 0;
           return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, base);
         }
-        return IsDevice(fd) ? TellLeftOut(child) : AddFile(child, base, nullptr);
+        return HoldsNothing(child, fd) ? TellLeftOut(child) : AddFile(child, base, nullptr);
       },
       [&] {
         // The pattern's folder, named without its trailing separator.
@@ -659,21 +665,34 @@ HRESULT CArchive2::AddCentralDirectory() {
 }
 
 // Append mode: the old entries that no added entry replaces, copied behind
-// the added ones in their old order.
+// the added ones in their old order. An added entry replaces an old one
+// whose name it has without regard to case, as archives made elsewhere
+// expect; an old entry so replaced whose name differs in case (src\A.txt
+// by src\a.txt, two files where it was made) is told to the progress as
+// dropped (its name as the item name), so that it goes not unseen.
 HRESULT CArchive2::CopyEntries() {
   LONG added = m_entries->count;
-  auto replaced = [&](LPCWSTR name) {
-    for (LONG i = 0; i < added; ++i)
-      if (lstrcmpiW(static_cast<const tUMENTRYRECORD*>(WuList_PointerAt(m_entries, i))->name,
-                    name) == 0)
-        return true;
-    return false;
+  // The added entry that replaces an old entry of the name, or null.
+  auto replacer = [&](LPCWSTR name) -> const tUMENTRYRECORD* {
+    for (LONG i = 0; i < added; ++i) {
+      const auto* r = static_cast<const tUMENTRYRECORD*>(WuList_PointerAt(m_entries, i));
+      if (lstrcmpiW(r->name, name) == 0) return r;
+    }
+    return nullptr;
   };
+  auto replaced = [&](LPCWSTR name) { return replacer(name) != nullptr; };
   ULONGLONG total = 0;
   tARCENTRY e;
   HRESULT hr;
-  for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e))
-    if (!replaced(e.name)) total += e.record.facts.storedSize;
+  for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
+    const tUMENTRYRECORD* by = replacer(e.name);
+    if (!by) {
+      total += e.record.facts.storedSize;
+    } else if (lstrcmpW(by->name, e.name) != 0) {
+      SetItem(e.name);
+      Status(WUARC_STATUS_DROPPED);
+    }
+  }
   BeginItem(u"Entries", total, false);
   Status(WUARC_STATUS_COPYING);
   for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {

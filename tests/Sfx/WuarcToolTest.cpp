@@ -1030,10 +1030,11 @@ TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
 
 // A source named on the command line that is not stored (a pipe, a link to
 // one, /dev/stdin fed by a pipe, also below -C DIR and under a full name
-// longer than a progress item holds), and a pattern that matches nothing
-// (also in a missing folder), fail create, add and package as a missing
-// one does: status 1, and every file as it was (no archive, the old one
-// byte for byte, no package, no scratch folder). So does the name of the
+// longer than a progress item holds), a pattern in a missing folder, and
+// a command whose only sources are patterns that match nothing, fail
+// create, add and package as a missing one does: status 1, and every file
+// as it was (no archive, the old one byte for byte, no package, no scratch
+// folder). So does the name of the
 // command's work copy, which named nothing when it began. What a folder or a
 // pattern meets stays a notice, and so does the command's own output
 // named by a glob run again; a pattern whose only match is passed over so
@@ -1074,7 +1075,7 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
       {"create new.ach '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
       {"create new.ach a.txt 'nodir/*.txt'", false, "wuarc: no file matches nodir/*.txt\n"},
       {"add old.ach -C src '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
-      {"package p.run --stub stub.bin a.txt '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
+      {"package p.run --stub stub.bin '*.zzz'", false, "wuarc: no file matches *.zzz\n"},
       // The name the work copy takes named nothing when the command began.
       {"create new.ach a.txt '~new.ach'", false, "not found"},
       {"add old.ach '~old.ach'", false, "not found"},
@@ -1118,6 +1119,121 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
   }
   EXPECT_NE(std::string::npos, Wuarc("list all.ach", P("g")).output.find("1 entry"));
   EXPECT_NE(std::string::npos, Wuarc("list all.run", P("g")).output.find("2 entries"));
+}
+
+// A pattern that matches nothing in a folder that exists (a day on which
+// one of several folders holds no log) is named on standard error and the
+// rest is stored, as often as the command runs; only a command whose every
+// source is such a pattern has nothing to store and fails: status 1, and
+// every file as it was.
+TEST_F(WuarcToolTest, APatternThatMatchesNothingIsNamedAndTheRestStored) {
+  for (const char* folder : {"app1", "app2", "empty"}) MakeDir(folder);
+  PutFile(P("app1/a.log"), "a");
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  ASSERT_EQ(0, Wuarc("create old.ach app1/a.log", dir).status);
+  const struct {
+    const char* command;
+    const char* archive;  // what the command writes
+    const char* entries;  // and holds afterwards
+  } stored[] = {
+      {"create logs.ach 'app1/*.log' 'app2/*.log'", "logs.ach", "1 entry"},
+      {"create logs.ach 'app1/*.log' 'app2/*.log'", "logs.ach", "1 entry"},  // run again
+      {"create logs.ach empty 'app2/*.log'", "logs.ach", "1 entry"},          // a folder stored
+      {"add old.ach 'app2/*.log' -C app1 '*.log'", "old.ach", "2 entries"},
+      {"package p.run --stub stub.bin 'app1/*.log' 'app2/*.log'", "p.run", "1 entry"},
+  };
+  for (const auto& c : stored) {
+    SCOPED_TRACE(c.command);
+    ToolRun r = Wuarc(c.command, dir);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("wuarc: no file matches app2/*.log\n")) << r.output;
+    EXPECT_NE(std::string::npos, Wuarc(std::string("list ") + c.archive, dir).output.find(c.entries));
+  }
+  const std::string before = Snapshot(dir);
+  for (const char* command : {"create none.ach 'app2/*.log' 'app2/*.txt'", "add old.ach 'app2/*.log'",
+                              "package q.run --stub stub.bin -C app2 '*.log'"}) {
+    SCOPED_TRACE(command);
+    ToolRun r = Wuarc(command, dir);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("wuarc: nothing to store\n")) << r.output;
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+}
+
+// A link whose target is missing or loops (an editor's lock link, a link to
+// itself), met in a folder or matched by a pattern, holds nothing to store:
+// it is passed over and named, as a pipe is. Named by itself it fails the
+// command as a missing path does.
+TEST_F(WuarcToolTest, ALinkToNothingInAFolderIsPassedOver) {
+  MakeDir("proj");
+  PutFile(P("proj/notes.txt"), "notes");
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  const char* nowhere[] = {".#notes.txt", "self", "loop1", "loop2", "deep.txt"};
+  const char* texts[] = {"user@host.1234:1700000000", "self", "loop2", "loop1", "nodir/x.txt"};
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(0, symlink(texts[i], P(std::string("proj/") + nowhere[i]).c_str()));
+  ASSERT_EQ(0, symlink("notes.txt", P("proj/good.txt").c_str()));
+  ASSERT_EQ(0, Wuarc("create old.ach stub.bin", dir).status);
+  const struct {
+    const char* command;
+    const char* archive;
+    const char* entries;
+    int named;  // links named: all, or the first two of the pattern
+  } passed[] = {
+      {"create x.ach proj", "x.ach", "3 entries", 5},
+      {"create x.ach 'proj/*.txt'", "x.ach", "2 entries", 2},
+      {"add old.ach proj", "old.ach", "4 entries", 5},
+      {"package p.run --stub stub.bin proj", "p.run", "3 entries", 5},
+  };
+  for (const auto& c : passed) {
+    SCOPED_TRACE(c.command);
+    ToolRun r = Wuarc(c.command, dir);
+    EXPECT_EQ(0, r.status) << r.output;
+    const std::vector<const char*> named =
+        c.named == 5 ? std::vector<const char*>(nowhere, nowhere + 5)
+                     : std::vector<const char*>{".#notes.txt", "deep.txt"};
+    for (const char* link : named)
+      EXPECT_NE(std::string::npos,
+                r.output.find(P(std::string("proj/") + link) +
+                              " is a link whose target is missing or loops: not stored\n"))
+          << r.output;
+    EXPECT_NE(std::string::npos, Wuarc(std::string("list ") + c.archive, dir).output.find(c.entries));
+  }
+  const std::string old = GetFile(P("old.ach"));
+  for (const char* command : {"create y.ach proj/self", "create y.ach 'proj/.#notes.txt'",
+                              "add old.ach proj/loop1"}) {
+    SCOPED_TRACE(command);
+    ToolRun r = Wuarc(command, dir);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("cannot open file")) << r.output;
+    EXPECT_FALSE(Exists(P("y.ach")));
+    EXPECT_EQ(old, GetFile(P("old.ach")));
+  }
+}
+
+// An added entry replaces an old one whose name it has without regard to
+// case, as archives made elsewhere expect ("Readme.txt" replaces
+// "README.TXT"); an old entry so replaced whose name differs in case (two
+// files where the archive was made) is named on standard error.
+TEST_F(WuarcToolTest, AddNamesAnEntryItReplacesWhoseNameDiffersInCase) {
+  MakeDir("src");
+  PutFile(P("src/a.txt"), "lower");
+  PutFile(P("src/A.txt"), "upper");
+  ASSERT_EQ(0, Wuarc("create x.ach src", dir).status);
+  ASSERT_NE(std::string::npos, Wuarc("list x.ach", dir).output.find("3 entries"));
+  ToolRun r = Wuarc("add x.ach src/a.txt", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos,
+            r.output.find("wuarc: an entry added under a name that differs in case alone "
+                          "replaces src\\A.txt\n"))
+      << r.output;
+  r = Wuarc("list x.ach", dir);
+  EXPECT_NE(std::string::npos, r.output.find("2 entries")) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("src\\A.txt")) << r.output;
+  // The same name again replaces without a word.
+  r = Wuarc("add x.ach src/a.txt", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("replaces")) << r.output;
 }
 
 // A folder that cannot be listed (no right to read it, or to enter it) is

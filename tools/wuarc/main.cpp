@@ -41,17 +41,23 @@ constexpr const char kUsage[] =
     "        that do not start with '/' from DIR (\"c:x\" too, refused there:\n"
     "        no entry starts with a drive).\n"
     "        What is not stored is named on standard error: the archive\n"
-    "        itself, links to folders inside a folder, devices and pipes.\n"
-    "        A device or pipe given as a PATH (/dev/stdin too) fails the\n"
-    "        command as a missing PATH does; the archive itself given as a\n"
-    "        PATH (\"*\" run again) does not. A pattern that matches nothing\n"
-    "        fails it as a missing PATH does, and a folder that cannot be\n"
-    "        read or entered as a file that cannot be read does. A file\n"
-    "        reached twice (\"d d/a.txt\") is stored once, as add replaces.\n"
+    "        itself and, in a folder or among a pattern's matches, links to\n"
+    "        folders, links whose target is missing or loops, devices and\n"
+    "        pipes. A device, pipe or such link given as a PATH (/dev/stdin\n"
+    "        too) fails the command as a missing PATH does; the archive\n"
+    "        itself given as a PATH (\"*\" run again) does not. A pattern\n"
+    "        that matches nothing in a folder that exists is named and the\n"
+    "        rest is stored; a command whose every PATH is such a pattern\n"
+    "        has nothing to store and fails, writing nothing. A pattern\n"
+    "        whose folder is missing fails it as a missing PATH does, and a\n"
+    "        folder that cannot be read or entered as a file that cannot be\n"
+    "        read does. A file reached twice (\"d d/a.txt\") is stored once,\n"
+    "        as add replaces.\n"
     "        Entries are deflated at level 6 unless told otherwise.\n"
     "  wuarc add ARCHIVE [--store | --level N] [-C DIR] PATH...\n"
     "        Adds to an archive, naming entries and failing as create does;\n"
-    "        an entry of the same name is replaced.\n"
+    "        an entry of the same name, in any case, is replaced: one whose\n"
+    "        name differs in case alone is named on standard error.\n"
     "  wuarc delete ARCHIVE PATTERN...\n"
     "        Removes the entries that match.\n"
     "  wuarc list ARCHIVE\n"
@@ -86,10 +92,10 @@ constexpr const char kUsage[] =
     "file or STUB that is one is refused unread (a fifo is not waited on),\n"
     "and so is an empty STUB.\n"
     "Exit status: 0 on success, 1 when an operation failed (a PATH that is\n"
-    "missing, a device or a pipe, a pattern that matches nothing, a file or\n"
-    "folder that cannot be read, an output or input that is refused) or its\n"
-    "output could not be written (a full disk, a pipe closed), 2 on bad\n"
-    "usage.\n"
+    "missing, a device or a pipe, a pattern whose folder is missing, nothing\n"
+    "to store, a file or folder that cannot be read, an output or input that\n"
+    "is refused) or its output could not be written (a full disk, a pipe\n"
+    "closed), 2 on bad usage.\n"
     "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
     "block, leaves the files as they were (an extraction keeps the files it\n"
     "finished) and ends by that signal. A signal ignored when wuarc starts\n"
@@ -217,9 +223,12 @@ class ToolProgress : public CWuArchiveProgress {
       const bool named = !namedFile.empty();
       const WCHAR* item = named ? namedFile.c_str() : ItemName();
       DWORD a = GetFileAttributesW(item);
-      const bool output = a == INVALID_FILE_ATTRIBUTES ||
-                          !(a & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY));
+      const bool nowhere = ArcLeadsNowhere(item);
+      const bool output = !nowhere && (a == INVALID_FILE_ATTRIBUTES ||
+                                       !(a & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY)));
       const char* what = output                            ? "is this command's output"
+                         : nowhere                         ? "is a link whose target is missing "
+                                                             "or loops"
                          : (a & FILE_ATTRIBUTE_DEVICE)     ? "is not a regular file"
                                                            : "is a link to a folder (give it by "
                                                              "name to store what it holds)";
@@ -232,6 +241,14 @@ class ToolProgress : public CWuArchiveProgress {
       ++told;
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
+    }
+    if (code == WUARC_STATUS_DROPPED && adding) {
+      // An old entry that an added one replaces, their names differing in
+      // case alone.
+      EndLine();
+      std::fprintf(stderr,
+                   "wuarc: an entry added under a name that differs in case alone replaces %s\n",
+                   N(ItemName()).c_str());
     }
     if (code == WUARC_STATUS_ADDING && adding) ++told;
     if (code == WUARC_STATUS_EXTRACTING || code == WUARC_STATUS_ADDING) Draw(false);
@@ -470,12 +487,22 @@ bool StoredFolderOf(const std::string& path, bool below, std::string* folder, st
   return true;
 }
 
+// Whether the folder that holds `path` (the folder of a pattern) exists.
+bool PatternFolderExists(const std::u16string& path) {
+  WCHAR folder[kArchivePathUnits];
+  if (!ArcFullPath(path.c_str(), folder, kArchivePathUnits)) return false;
+  folder[ArcFolderPartLength(folder)] = 0;
+  const DWORD a = GetFileAttributesW(folder);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // ---- Commands ------------------------------------------------------------------------
 // Adds positional arguments `first`.. under the paths as given. Every path
 // is checked before anything is added.
 int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& progress) {
   std::vector<std::string> folders;
   std::vector<std::string> rootsNoticed;
+  size_t unmatched = 0;  // patterns that matched nothing
   for (size_t i = first; i < o.args.size(); ++i) {
     std::string folder, root;
     if (!StoredFolderOf(o.args[i], IsBelowBase(o, i), &folder, &root)) {
@@ -519,19 +546,28 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
       return kExitFailed;
     }
-    // A pattern (what names no file or folder) that matches nothing fails
-    // the command as a missing path does. A match is stored, or passed
-    // over with a notice (a pipe, the archive itself): either counts. The
-    // progress is told of each file stored or passed over, not of a folder
-    // stored: when it was told of none, the library's count of what the
-    // pattern takes in says whether it matched folders.
+    // A pattern (what names no file or folder) that matches nothing in a
+    // folder that exists is named, and the rest is stored: a nightly run
+    // over several folders stores what the day left. One whose folder is
+    // missing fails the command as a missing path does. A match is stored,
+    // or passed over with a notice (a pipe, the archive itself): either
+    // counts. The progress is told of each file stored or passed over, not
+    // of a folder stored: when it was told of none, the library's count of
+    // what the pattern takes in says whether it matched folders.
     LONG count = 0;
     if (a == INVALID_FILE_ATTRIBUTES && progress.told == 0 &&
         SUCCEEDED(archive.GetCountAddEntry(source.c_str(), count, flags)) && count == 0) {
       progress.EndLine();
       std::fprintf(stderr, "wuarc: no file matches %s\n", path.c_str());
-      return kExitFailed;
+      if (!PatternFolderExists(source)) return kExitFailed;
+      ++unmatched;
     }
+  }
+  // A command whose every source is a pattern that matched nothing has
+  // nothing to store: it fails, and writes nothing.
+  if (unmatched == o.args.size() - first) {
+    std::fprintf(stderr, "wuarc: nothing to store\n");
+    return kExitFailed;
   }
   return 0;
 }
