@@ -72,6 +72,35 @@ class FilesTest : public ::testing::Test {
     FindClose(h);
     return names;
   }
+  // A search of `pattern` in the test folder and what it lists: the names,
+  // "." and ".." included, or its error ("error N").
+  struct Search {
+    const char* pattern;
+    const char* listed;
+  };
+  // The searches that list otherwise, each told on standard error (for a
+  // body that a child process runs).
+  int WrongSearches(const std::vector<Search>& searches) const {
+    int wrong = 0;
+    for (const Search& s : searches) {
+      std::string listed;
+      WIN32_FIND_DATAW fd;
+      HANDLE h = FindFirstFileW(Path(s.pattern).c_str(), &fd);
+      if (h == INVALID_HANDLE_VALUE) {
+        listed = "error " + std::to_string(GetLastError());
+      } else {
+        do {
+          listed += (listed.empty() ? "" : " ") + U8(fd.cFileName);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+      }
+      if (listed != s.listed) {
+        fprintf(stderr, "%s: %s\n", s.pattern, listed.c_str());
+        ++wrong;
+      }
+    }
+    return wrong;
+  }
 
   std::string dir_;  // this test's folder (Linux path)
 };
@@ -648,20 +677,6 @@ TEST_F(FilesTest, FindListsMatchesSortedWithDotsFirst) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
 }
 
-// The names a search of `pattern` lists, "." and ".." included, or its
-// error ("error N") when it fails.
-std::string Found(const std::u16string& pattern) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return "error " + std::to_string(GetLastError());
-  std::string names;
-  do {
-    names += (names.empty() ? "" : " ") + U8(fd.cFileName);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  return names;
-}
-
 // An entry whose facts cannot be read in a folder that can be searched (a
 // network mount whose server has gone, another user's private mount, which
 // root may not look at either) is left out, and the rest of the folder is
@@ -671,14 +686,6 @@ TEST_F(FilesTest, AnEntryWhoseFactsCannotBeReadIsLeftOut) {
   Put("b.txt", "b");
   ASSERT_EQ(0, mkdir(Linux("gone").c_str(), 0755));
   ASSERT_EQ(0, mkdir(Linux("theirs").c_str(), 0755));
-  const struct {
-    const char* pattern;
-    const char* listed;
-  } cases[] = {
-      {"*", ". .. a.txt b.txt"},
-      {"*.txt", "a.txt b.txt"},
-      {"t*", "error 2"},  // only the mount matches: nothing is listed
-  };
   const int wrong = wutest::RunWithStaleMounts(
       {{Linux("gone"), 0}, {Linux("theirs"), 65534}}, [&] {
         int wrong = 0;
@@ -689,14 +696,11 @@ TEST_F(FilesTest, AnEntryWhoseFactsCannotBeReadIsLeftOut) {
             ++wrong;
           }
         }
-        for (const auto& c : cases) {
-          const std::string listed = Found(Path(c.pattern));
-          if (listed != c.listed) {
-            fprintf(stderr, "%s: %s\n", c.pattern, listed.c_str());
-            ++wrong;
-          }
-        }
-        return wrong;
+        return wrong + WrongSearches({
+                           {"*", ". .. a.txt b.txt"},
+                           {"*.txt", "a.txt b.txt"},
+                           {"t*", "error 2"},  // only the mount matches: nothing is listed
+                       });
       });
   if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
   EXPECT_EQ(0, wrong);
@@ -712,26 +716,14 @@ TEST_F(FilesTest, AFolderReadButNotEnteredFailsOnlyForItsEntries) {
   Put("full/f.txt", "f");
   ASSERT_EQ(0, chmod(Linux("full").c_str(), 0444));
   ASSERT_EQ(0, chmod(Linux("empty").c_str(), 0444));
-  const struct {
-    const char* pattern;
-    const char* listed;
-  } cases[] = {
-      {"full\\*", "error 5"},
-      {"full\\*.txt", "error 5"},
-      {"full\\*.wav", "error 2"},
-      {"empty\\*", "error 2"},
-  };
   const int wrong = wutest::RunAsNonRoot(
       [&] {
-        int wrong = 0;
-        for (const auto& c : cases) {
-          const std::string listed = Found(Path(c.pattern));
-          if (listed != c.listed) {
-            fprintf(stderr, "%s: %s\n", c.pattern, listed.c_str());
-            ++wrong;
-          }
-        }
-        return wrong;
+        return WrongSearches({
+            {"full\\*", "error 5"},
+            {"full\\*.txt", "error 5"},
+            {"full\\*.wav", "error 2"},
+            {"empty\\*", "error 2"},
+        });
       },
       dir_);
   chmod(Linux("full").c_str(), 0755);
