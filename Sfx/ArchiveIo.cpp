@@ -116,7 +116,8 @@ bool ArcLeadsNowhere(LPCWSTR path) {
   }
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_BAD_PATHNAME || error == ERROR_CANT_RESOLVE_FILENAME;
+         error == ERROR_BAD_PATHNAME || error == ERROR_CANT_RESOLVE_FILENAME ||
+         error == ERROR_FILENAME_EXCED_RANGE;  // a target no name can reach
 }
 
 HANDLE ArcOpenForReading(LPCWSTR path) {

@@ -33,9 +33,9 @@ bool ArcFileExists(LPCWSTR path);
 // a writer, and what a device or pipe gives is no file's contents), nor
 // replaced by a command's output.
 bool ArcIsDevice(LPCWSTR path);
-// True when a path names a symbolic link whose target is missing or lies
-// in a loop of links (an editor's lock link, a link to itself): there is
-// nothing to read through it.
+// True when a path names a symbolic link whose target is missing, lies in
+// a loop of links or has a name too long to reach (an editor's lock link,
+// a link to itself): there is nothing to read through it.
 bool ArcLeadsNowhere(LPCWSTR path);
 // Opens an existing archive, volume file or stub for reading, shared for
 // reading; NULL when it cannot be opened, and for a device, fifo or socket

@@ -110,6 +110,7 @@ void CArchive2::ResetState() {
   m_oldArchiveName[0] = 0;
   m_ownFiles.clear();
   m_addedNames.clear();
+  m_leftOut.clear();
   m_opened = {};
   m_stamped = false;
   m_madeFolder[0] = 0;

@@ -145,6 +145,9 @@ class CArchive2 {
   // that adding passes over in a folder or a pattern's matches. False when
   // `path` names nothing.
   bool KeepOutOfArchive(LPCWSTR path);
+  // The full path of the source last told to the progress as skipped while
+  // adding (the item name holds at most 259 units of it); empty before.
+  LPCWSTR LeftOutPath() const { return m_leftOut.c_str(); }
   HRESULT GetSizeAddEntry(LPCWSTR path, ULONGLONG& size, DWORD flags);
   HRESULT GetCountAddEntry(LPCWSTR path, LONG& count, DWORD flags);
   HRESULT IsSpaceForAddEntry(LPCWSTR path, DWORD flags);
@@ -323,6 +326,7 @@ class CArchive2 {
   std::vector<tOWNFILE> m_ownFiles;
   // The records added since the archive was opened, by their names.
   std::unordered_map<std::u16string, tUMENTRYRECORD*> m_addedNames;
+  std::u16string m_leftOut;  // the source last told as skipped while adding
   // Modes that rewrite an archive: how the file at its name stood when it
   // was opened; the work copy may replace it only while it stands so
   // (m_stamped: it could be read).

@@ -237,6 +237,7 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
 // loops, the archive itself), so that no file of the user's is left out
 // unseen. Returns 0: adding goes on.
 HRESULT CArchive2::TellLeftOut(LPCWSTR path) {
+  m_leftOut = path;
   SetItem(path);
   Status(WUARC_STATUS_SKIPPED);
   return 0;
@@ -672,24 +673,21 @@ HRESULT CArchive2::AddCentralDirectory() {
 // dropped (its name as the item name), so that it goes not unseen.
 HRESULT CArchive2::CopyEntries() {
   LONG added = m_entries->count;
-  // The added entry that replaces an old entry of the name, or null.
-  auto replacer = [&](LPCWSTR name) -> const tUMENTRYRECORD* {
-    for (LONG i = 0; i < added; ++i) {
-      const auto* r = static_cast<const tUMENTRYRECORD*>(WuList_PointerAt(m_entries, i));
-      if (lstrcmpiW(r->name, name) == 0) return r;
-    }
-    return nullptr;
+  auto replaced = [&](LPCWSTR name) {
+    for (LONG i = 0; i < added; ++i)
+      if (lstrcmpiW(static_cast<const tUMENTRYRECORD*>(WuList_PointerAt(m_entries, i))->name,
+                    name) == 0)
+        return true;
+    return false;
   };
-  auto replaced = [&](LPCWSTR name) { return replacer(name) != nullptr; };
   ULONGLONG total = 0;
   tARCENTRY e;
   HRESULT hr;
   for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
-    const tUMENTRYRECORD* by = replacer(e.name);
-    if (!by) {
+    if (!replaced(e.name)) {
       total += e.record.facts.storedSize;
-    } else if (lstrcmpW(by->name, e.name) != 0) {
-      SetItem(e.name);
+    } else if (m_addedNames.find(e.name) == m_addedNames.end()) {
+      SetItem(e.name);  // no entry was added under this very name
       Status(WUARC_STATUS_DROPPED);
     }
   }

@@ -114,12 +114,15 @@ void KeepReadOnly(LPCWSTR folder, bool was_read_only) {
 
 bool DeleteContents(LPCWSTR folder);
 
-// Deletes one entry found in a folder, sub-trees included.
+// Deletes one entry found in a folder, sub-trees included. A folder that
+// is removed held nothing more, whatever its listing said (an empty one
+// that may not be read, or read but not entered, cannot be listed): its
+// tree is gone.
 bool DeleteEntry(LPCWSTR path, DWORD attributes) {
   if (!IsRealFolder(attributes)) return DeleteFound(path, attributes);
   OpenReadOnlyFolder(path, attributes);  // before it is entered
-  bool ok = DeleteContents(path);
-  return RemoveDirectoryW(path) && ok;
+  DeleteContents(path);
+  return RemoveDirectoryW(path) != FALSE;
 }
 
 bool DeleteContents(LPCWSTR folder) {
@@ -430,7 +433,7 @@ BOOL WuDeleteDirectoryTree(LPCWSTR folder, BOOL remove_folder) {
   bool was_read_only = OpenReadOnlyFolder(folder, attributes);
   bool ok = DeleteContents(folder);
   if (remove_folder) {
-    if (!RemoveDirectoryW(folder)) ok = false;
+    ok = RemoveDirectoryW(folder) != FALSE;  // gone: everything was removed
   } else {
     KeepReadOnly(folder, was_read_only);
   }

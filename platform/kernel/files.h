@@ -337,15 +337,14 @@ BOOL WriteFileReplacing(LPCWSTR target, LPCVOID bytes, DWORD size, bool replace,
 // Searches the folder part of `pattern` for names matching its last part
 // (platform::MatchFileName). Entries come in byte order of their UTF-8
 // names, with "." and ".." first; those two are reported in every folder
-// that can be entered whenever the pattern matches them. A last part without wildcards finds
+// whenever the pattern matches them. A last part without wildcards finds
 // that one entry. Failures: ERROR_PATH_NOT_FOUND for a missing folder,
 // ERROR_FILE_NOT_FOUND when nothing matches, ERROR_ACCESS_DENIED for a
 // folder that may not be read, or that may be read but not entered when
-// something other than "." and ".." matches (no entry is left out unseen;
-// those two are left out there). In a folder that can be searched, an
-// entry whose facts cannot be read (a stale network mount, another user's
-// private mount, a damaged inode) is left out and the rest is listed. The
-// handle is closed with FindClose (not CloseHandle).
+// something matches (no entry is left out unseen). In a folder that can
+// be searched, an entry whose facts cannot be read (a stale network mount,
+// another user's private mount, a damaged inode) is left out and the rest
+// is listed. The handle is closed with FindClose (not CloseHandle).
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);

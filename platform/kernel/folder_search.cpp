@@ -36,9 +36,8 @@ bool CanSearch(int dir) {
 // facts cannot be read in a folder that can be searched (a stale network
 // mount, another user's private mount, a damaged inode) is left out, as
 // one that vanished meanwhile is. In a folder that may be read but not
-// entered no entry's facts can be had: the listing fails when such an
-// entry matches rather than leave it out unseen ("." and "..", no entries
-// of the folder's own, are left out there).
+// entered no entry's facts can be had: the listing fails when anything
+// matches rather than leave it out unseen.
 DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
                  std::vector<WIN32_FIND_DATAW>* out) {
   DIR* dir = opendir(folder.c_str());
@@ -55,7 +54,7 @@ DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
     if (error == ENOENT) continue;  // vanished meanwhile
     if (error != 0) {
       if (searchable < 0) searchable = CanSearch(dirfd(dir)) ? 1 : 0;
-      if (searchable || name8 == "." || name8 == "..") continue;
+      if (searchable) continue;
       closedir(dir);
       return PathError(error, folder);
     }

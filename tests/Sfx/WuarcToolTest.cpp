@@ -1161,16 +1161,20 @@ TEST_F(WuarcToolTest, APatternThatMatchesNothingIsNamedAndTheRestStored) {
 }
 
 // A link whose target is missing or loops (an editor's lock link, a link to
-// itself), met in a folder or matched by a pattern, holds nothing to store:
-// it is passed over and named, as a pipe is. Named by itself it fails the
-// command as a missing path does.
+// itself, one whose target no name can reach), met in a folder or matched
+// by a pattern, holds nothing to store: it is passed over and named, as a
+// pipe is, by its whole name however deep it lies. Named by itself it fails
+// the command as a missing path does. The archive's own name, a link to the
+// file it is about to make, stays the command's output.
 TEST_F(WuarcToolTest, ALinkToNothingInAFolderIsPassedOver) {
   MakeDir("proj");
   PutFile(P("proj/notes.txt"), "notes");
   PutFile(P("stub.bin"), Noise(4096, 5));
-  const char* nowhere[] = {".#notes.txt", "self", "loop1", "loop2", "deep.txt"};
-  const char* texts[] = {"user@host.1234:1700000000", "self", "loop2", "loop1", "nodir/x.txt"};
-  for (int i = 0; i < 5; ++i)
+  const std::string far(3000, 'x');
+  const char* nowhere[] = {".#notes.txt", "self", "loop1", "loop2", "deep.txt", "far"};
+  const char* texts[] = {"user@host.1234:1700000000", "self", "loop2", "loop1", "nodir/x.txt",
+                         far.c_str()};
+  for (int i = 0; i < 6; ++i)
     ASSERT_EQ(0, symlink(texts[i], P(std::string("proj/") + nowhere[i]).c_str()));
   ASSERT_EQ(0, symlink("notes.txt", P("proj/good.txt").c_str()));
   ASSERT_EQ(0, Wuarc("create old.ach stub.bin", dir).status);
@@ -1180,17 +1184,17 @@ TEST_F(WuarcToolTest, ALinkToNothingInAFolderIsPassedOver) {
     const char* entries;
     int named;  // links named: all, or the first two of the pattern
   } passed[] = {
-      {"create x.ach proj", "x.ach", "3 entries", 5},
+      {"create x.ach proj", "x.ach", "3 entries", 6},
       {"create x.ach 'proj/*.txt'", "x.ach", "2 entries", 2},
-      {"add old.ach proj", "old.ach", "4 entries", 5},
-      {"package p.run --stub stub.bin proj", "p.run", "3 entries", 5},
+      {"add old.ach proj", "old.ach", "4 entries", 6},
+      {"package p.run --stub stub.bin proj", "p.run", "3 entries", 6},
   };
   for (const auto& c : passed) {
     SCOPED_TRACE(c.command);
     ToolRun r = Wuarc(c.command, dir);
     EXPECT_EQ(0, r.status) << r.output;
     const std::vector<const char*> named =
-        c.named == 5 ? std::vector<const char*>(nowhere, nowhere + 5)
+        c.named == 6 ? std::vector<const char*>(nowhere, nowhere + 6)
                      : std::vector<const char*>{".#notes.txt", "deep.txt"};
     for (const char* link : named)
       EXPECT_NE(std::string::npos,
@@ -1208,6 +1212,37 @@ TEST_F(WuarcToolTest, ALinkToNothingInAFolderIsPassedOver) {
     EXPECT_NE(std::string::npos, r.output.find("cannot open file")) << r.output;
     EXPECT_FALSE(Exists(P("y.ach")));
     EXPECT_EQ(old, GetFile(P("old.ach")));
+  }
+
+  // Deeper than a progress item's 259 characters: each is named whole,
+  // with its own reason.
+  std::string deep = "proj";
+  for (int i = 0; i < 12; ++i) {
+    deep += "/" + std::string(26, 'd') + std::to_string(i);
+    MakeDir(deep);
+  }
+  ASSERT_EQ(0, symlink("nothing", P(deep + "/dangling").c_str()));
+  ASSERT_EQ(0, mkfifo(P(deep + "/fifo").c_str(), 0600));
+  ToolRun r = Wuarc("create d.ach -C " + deep + " '*.*'", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos,
+            r.output.find(P(deep + "/dangling") + " is a link whose target is missing or loops"))
+      << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(P(deep + "/fifo") + " is not a regular file"))
+      << r.output;
+
+  // The archive's name links to the file it makes: a glob that names it,
+  // run once and again, passes it over as the output and writes through it.
+  MakeDir("w");
+  MakeDir("made");
+  PutFile(P("w/a.txt"), "a");
+  ASSERT_EQ(0, symlink("../made/real.ach", P("w/out.ach").c_str()));
+  for (int run = 0; run < 2; ++run) {
+    r = Wuarc("create out.ach *", P("w"));
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(P("w/out.ach") + " is this command's output"))
+        << r.output;
+    EXPECT_NE(std::string::npos, Wuarc("list made/real.ach", dir).output.find("1 entry"));
   }
 }
 
@@ -1230,10 +1265,24 @@ TEST_F(WuarcToolTest, AddNamesAnEntryItReplacesWhoseNameDiffersInCase) {
   r = Wuarc("list x.ach", dir);
   EXPECT_NE(std::string::npos, r.output.find("2 entries")) << r.output;
   EXPECT_EQ(std::string::npos, r.output.find("src\\A.txt")) << r.output;
-  // The same name again replaces without a word.
+  // The same name again replaces without a word, also beside a name of
+  // another case added too.
   r = Wuarc("add x.ach src/a.txt", dir);
   EXPECT_EQ(0, r.status) << r.output;
   EXPECT_EQ(std::string::npos, r.output.find("replaces")) << r.output;
+  ASSERT_EQ(0, Wuarc("create y.ach src", dir).status);
+  r = Wuarc("add y.ach src", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("replaces")) << r.output;
+  EXPECT_NE(std::string::npos, Wuarc("list y.ach", dir).output.find("3 entries"));
+  // An add that fails (a full disk) replaces nothing, and says nothing of it.
+  PutFile(P("src/big.bin"), Noise(1100000, 7));
+  ASSERT_EQ(0, Wuarc("create z.ach src", dir).status);
+  const std::string before = GetFile(P("z.ach"));
+  r = Wuarc("add --store z.ach src/a.txt", dir, std::string("ulimit -f 600; ") + WUARC_PROGRAM);
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("replaces")) << r.output;
+  EXPECT_EQ(before, GetFile(P("z.ach")));
 }
 
 // A folder that cannot be listed (no right to read it, or to enter it) is

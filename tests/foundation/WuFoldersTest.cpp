@@ -168,17 +168,31 @@ TEST_F(WuFoldersTest, ReadOnlyFoldersAreEmptiedForAUserWhoIsNotRoot) {
   EXPECT_EQ(0555u, mode("f/ro"));
 }
 
-// An empty folder that may be read but not entered lists nothing of its
-// own: a tree that holds one is removed whole, and says so.
-TEST_F(WuFoldersTest, AnEmptyFolderThatCannotBeEnteredGoesWithItsTree) {
+// An empty folder that cannot be listed (one that may be read but not
+// entered, entered but not read, or written but not read) is removed with
+// its tree, and the tree's removal says so.
+TEST_F(WuFoldersTest, AnEmptyFolderThatCannotBeListedGoesWithItsTree) {
   Folder("t");
-  Folder("t/unentered");
   File("t/a.txt");
-  ASSERT_EQ(0, chmod(Linux("t/unentered").c_str(), 0444));
+  for (const char* name : {"t/r", "t/x", "t/wx", "kept"}) Folder(name);
+  for (const char* name : {"kept/r", "kept/x"}) Folder(name);
+  const struct {
+    const char* folder;
+    mode_t mode;
+  } modes[] = {{"t/r", 0444}, {"t/x", 0111}, {"t/wx", 0333}, {"kept/r", 0444}, {"kept/x", 0111}};
+  for (const auto& m : modes) ASSERT_EQ(0, chmod(Linux(m.folder).c_str(), m.mode));
   const std::u16string tree = Path("t");
-  EXPECT_EQ(0, wutest::RunAsNonRoot([&] { return WuDeleteDirectoryTree(tree.c_str(), TRUE) ? 0 : 1; },
-                                    dir_));
+  const std::u16string kept = Path("kept");
+  EXPECT_EQ(0, wutest::RunAsNonRoot(
+                   [&] {
+                     return (WuDeleteDirectoryTree(tree.c_str(), TRUE) ? 0 : 1) |
+                            (WuDeleteDirectoryTree(kept.c_str(), FALSE) ? 0 : 2);
+                   },
+                   dir_));
   EXPECT_FALSE(Exists("t"));
+  EXPECT_TRUE(Exists("kept"));
+  EXPECT_FALSE(Exists("kept/r"));
+  EXPECT_FALSE(Exists("kept/x"));
 }
 
 // A folder holding a mount that no longer answers (a network share whose

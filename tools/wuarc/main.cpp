@@ -221,9 +221,13 @@ class ToolProgress : public CWuArchiveProgress {
       // that file (by its full name, which the item name may cut short).
       EndLine();
       const bool named = !namedFile.empty();
-      const WCHAR* item = named ? namedFile.c_str() : ItemName();
+      const WCHAR* item = named                           ? namedFile.c_str()
+                          : archive && *archive->LeftOutPath() ? archive->LeftOutPath()
+                                                               : ItemName();
       DWORD a = GetFileAttributesW(item);
-      const bool nowhere = ArcLeadsNowhere(item);
+      // The archive's own name, a link to the file it is about to make,
+      // leads nowhere yet: it is the command's output.
+      const bool nowhere = output != item && ArcLeadsNowhere(item);
       const bool output = !nowhere && (a == INVALID_FILE_ATTRIBUTES ||
                                        !(a & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY)));
       const char* what = output                            ? "is this command's output"
@@ -242,14 +246,9 @@ class ToolProgress : public CWuArchiveProgress {
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
-    if (code == WUARC_STATUS_DROPPED && adding) {
-      // An old entry that an added one replaces, their names differing in
-      // case alone.
-      EndLine();
-      std::fprintf(stderr,
-                   "wuarc: an entry added under a name that differs in case alone replaces %s\n",
-                   N(ItemName()).c_str());
-    }
+    // An old entry that an added one replaces, their names differing in
+    // case alone: named once the archive holds the added one.
+    if (code == WUARC_STATUS_DROPPED && adding) replaced.push_back(N(ItemName()));
     if (code == WUARC_STATUS_ADDING && adding) ++told;
     if (code == WUARC_STATUS_EXTRACTING || code == WUARC_STATUS_ADDING) Draw(false);
     return 0;
@@ -271,6 +270,9 @@ class ToolProgress : public CWuArchiveProgress {
   std::u16string namedFile;
   bool namedLeftOut = false;  // that source was not stored
   int told = 0;               // files stored and sources passed over, as told
+  const CArchive2* archive = nullptr;  // the archive sources are added to
+  std::u16string output;               // its full path, when it is made anew
+  std::vector<std::string> replaced;   // old entries replaced under another case
 
  private:
   void Answer(HRESULT code) {
@@ -487,6 +489,15 @@ bool StoredFolderOf(const std::string& path, bool below, std::string* folder, st
   return true;
 }
 
+// The full path of `path` as the archive makes it, without a trailing
+// separator; empty when it cannot be made.
+std::u16string FullPathOf(const std::string& path) {
+  WCHAR full[kArchivePathUnits];
+  if (!ArcFullPath(W(path).c_str(), full, kArchivePathUnits)) return u"";
+  ArcStripTrailingSeparators(full);
+  return full;
+}
+
 // Whether the folder that holds `path` (the folder of a pattern) exists.
 bool PatternFolderExists(const std::u16string& path) {
   WCHAR folder[kArchivePathUnits];
@@ -580,6 +591,8 @@ int CreateArchive(const std::string& archivePath, const Options& o, size_t first
   ToolProgress progress(o.existing);
   progress.adding = true;
   ToolArchive archive;
+  progress.archive = &archive;
+  progress.output = FullPathOf(archivePath);
   HRESULT hr = archive.Open(W(archivePath).c_str(), WUARC_MODE_CREATE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "create");
   for (const std::string& path : keepOut) archive.KeepOutOfArchive(W(path).c_str());
@@ -602,6 +615,7 @@ int CmdAdd(const Options& o) {
   ToolProgress progress(o.existing);
   progress.adding = true;
   ToolArchive archive;
+  progress.archive = &archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_APPEND, &progress);
   if (FAILED(hr)) return Result(hr, progress, "add");
   // A failed add abandons the work copy unclosed: it goes, and the archive
@@ -609,7 +623,13 @@ int CmdAdd(const Options& o) {
   int status = AddPaths(archive, o, 1, progress);
   if (status != 0) return status;
   if (o.hasComment) archive.AddVolumeComment(W(o.comment).c_str());
-  return Result(archive.Close(), progress, "add");
+  status = Result(archive.Close(), progress, "add");
+  if (status == 0)
+    for (const std::string& name : progress.replaced)
+      std::fprintf(stderr,
+                   "wuarc: an entry added under a name that differs in case alone replaces %s\n",
+                   name.c_str());
+  return status;
 }
 
 int CmdDelete(const Options& o) {

@@ -707,10 +707,9 @@ TEST_F(FilesTest, AnEntryWhoseFactsCannotBeReadIsLeftOut) {
 }
 
 // A folder that may be read but not entered names entries whose facts
-// cannot be had: its listing fails when one of them matches, rather than
-// leave it out unseen; an empty one lists nothing ("." and ".." are no
-// entries of its own), and a pattern that matches none of its entries
-// nothing either.
+// cannot be had: its listing fails when anything matches ("." and ".." of
+// an empty one too), rather than leave it out unseen; a pattern that
+// matches none of its entries lists nothing.
 TEST_F(FilesTest, AFolderReadButNotEnteredFailsOnlyForItsEntries) {
   for (const char* folder : {"full", "empty"}) ASSERT_EQ(0, mkdir(Linux(folder).c_str(), 0755));
   Put("full/f.txt", "f");
@@ -722,7 +721,8 @@ TEST_F(FilesTest, AFolderReadButNotEnteredFailsOnlyForItsEntries) {
             {"full\\*", "error 5"},
             {"full\\*.txt", "error 5"},
             {"full\\*.wav", "error 2"},
-            {"empty\\*", "error 2"},
+            {"empty\\*", "error 5"},
+            {"empty\\*.txt", "error 2"},
         });
       },
       dir_);
