@@ -1065,10 +1065,12 @@ HRESULT WriteFormHeader(HANDLE file, bool wave64, ULONGLONG form_end) {
 // walk of its own chunks reached: the form's id, size and type, the data
 // size and, when `wfx` is given, the format over the file's own format
 // chunk at the fixed offset (a body of `body` bytes): 16 bytes into a
-// 16-byte one, else the 18 bytes and zeros to the body's stated end; the
-// chunk keeps its size. Every other byte stays: a format that is whole and
-// self-consistent, and the chunks between it and the data ("LIST", "fact"
-// and the like).
+// 16-byte one, else the 18 bytes and zeros to the body's stated end, with
+// a cbSize that counts those zeros (the extensible form's 22 bytes, say):
+// the chunk keeps its size, and its size and its fields agree, so that the
+// repair keeps the format it wrote when it runs again. Every other byte
+// stays: a format that is whole and self-consistent, and the chunks between
+// it and the data ("LIST", "fact" and the like).
 HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, ULONGLONG body,
                            ULONGLONG start, const DataExtent& extent) {
   HRESULT hr = WriteFormHeader(file, wave64, extent.form_end);
@@ -1078,6 +1080,10 @@ HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, UL
     BYTE format[kFmtBytes];
     EncodeFormat(*wfx, format);
     std::memcpy(bytes.data(), format, format_bytes);
+    // A body states a format's size (FindRepairSearch): 16, or 18 and a
+    // cbSize, which fits its 16 bits.
+    if (body > kFmtBytes)
+      Put16(bytes.data() + wavefmt::kPcmBytes, static_cast<WORD>(body - kFmtBytes));
     hr = wave64 ? riff64_WriteChunkHeader(file, kRiff64GuidFmt, body)
                 : riff_WriteChunkHeader(file, RiffId("fmt "), static_cast<DWORD>(body));
     if (SUCCEEDED(hr)) hr = rifffile::WriteExact(file, bytes.data(), static_cast<DWORD>(body));
