@@ -563,6 +563,15 @@ KeptFormat KeptFormatOf(const BYTE* body, DWORD count, bool sized) {
   return kept;
 }
 
+// Whether the repair keeps a format of its rules as it writes it: its 18
+// bytes (a format kept so is kept as its first 16 bytes too, and with a
+// cbSize that counts zeros after it).
+bool IsKeptAsWritten(const WAVEFORMATEX& wfx) {
+  BYTE format[kFmtBytes];
+  EncodeFormat(wfx, format);
+  return KeptFormatOf(format, kFmtBytes, true).align != 0;
+}
+
 // The format whose body of `bytes` bytes lies at `at`, as the repair
 // takes it; `sized` as for KeptFormatOf.
 KeptFormat KeptFormatAt(HANDLE file, ULONGLONG at, ULONGLONG bytes, bool sized) {
@@ -1375,10 +1384,13 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // compressed one above all) it would put the audio in a format it is
   // not in.
   if (KeptFormatOtherThan(file, wave64, search.body, extra_bytes, wfx)) return WAV_E_FORMAT;
-  // Defaults of no channels or fewer than 8 bits give frames of no bytes:
-  // no data size can be counted in them; of no rate, a file no reader
-  // opens.
-  if (wfx.nBlockAlign == 0 || wfx.nSamplesPerSec == 0) return WAV_E_FORMAT;
+  // The rules' format must be one the repair keeps as it writes it, else a
+  // second run would take it for damaged: defaults of no channels or fewer
+  // than 8 bits give frames of no bytes, in which no data size can be
+  // counted; of no rate, a file no reader opens; of bits in fewer bytes
+  // than they take (12 in 1), or a companded tag of more than 8 bits, a
+  // format its own fields belie.
+  if (!IsKeptAsWritten(wfx)) return WAV_E_FORMAT;
   const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
   DataExtent extent;
   hr = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign, own.audio == start,

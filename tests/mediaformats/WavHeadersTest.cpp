@@ -874,7 +874,8 @@ std::string NoChannels(std::string body) { return body.replace(2, 2, 2, '\0'); }
 // for byte with S_OK. A format written over a damaged one in a chunk
 // longer than 18 bytes (an extensible format, or PCM with extra bytes)
 // counts the zeros after it in its cbSize, so that the chunk's size and
-// its fields agree, and the chunks between it and the audio stay.
+// its fields agree, and the chunks between it and the audio stay. Defaults
+// that would give a format the repair takes for damaged are refused.
 TEST(WavRepair, ARepairedFileRepairedAgainStays) {
   const std::string audio = Pattern(4000);
   const GUID kGuidFact = {
@@ -980,6 +981,23 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
       EXPECT_EQ(rifftest::RepairHeader(f.h(), c.w64, limit), S_OK);
       EXPECT_TRUE(f.Contents() == once);
     }
+  }
+  // Defaults that give a format the repair would take for damaged (12 bits
+  // in 1-byte samples, A-law of 16 bits) where the file's tag and bits are
+  // lost are refused with the file as it was.
+  const WAVEFORMATEX twelve = {WAVE_FORMAT_PCM, 2, 44100, 0, 0, 12, 0};
+  const WAVEFORMATEX alaw16 = {6, 2, 8000, 0, 0, 16, 0};
+  const WAVEFORMATEX tag_lost = {0, 6, 1000, 0, 0, 13, 0};
+  const std::string lost = Damaged(Fmt18(tag_lost), Bytes().Id("data").U32(0).Raw(audio).s);
+  const std::string lost64 =
+      Bytes().Zeros(64).Raw(Fmt18(tag_lost)).Zeros(6).Guid(kW64GuidData).U64(24).Raw(audio).s;
+  for (const WAVEFORMATEX* defaults : {&twelve, &alaw16}) {
+    SCOPED_TRACE(defaults->wFormatTag);
+    TempFile f(lost), g(lost64);
+    EXPECT_EQ(WuFixTrashedWav(f.h(), defaults, 0xFFFFFFFF), WAV_E_FORMAT);
+    EXPECT_TRUE(f.Contents() == lost);
+    EXPECT_EQ(WuFixTrashedW64(g.h(), defaults, 1 << 20), WAV_E_FORMAT);
+    EXPECT_TRUE(g.Contents() == lost64);
   }
 }
 
