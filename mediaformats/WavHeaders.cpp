@@ -1031,6 +1031,15 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
       *extent = {stated, form_end};
       return S_OK;
     }
+    // Whole frames that end with the form as stated, less than a frame
+    // before the end of the file (a last frame cut short), are the data as
+    // the rest of the file gives it: what the repair itself writes for a
+    // recording cut off, kept when it runs again, whatever chunks the last
+    // frames' bytes may read as.
+    if (start + stated == said && stated % align == 0 && file_size - said < align) {
+      *extent = {stated, said};
+      return S_OK;
+    }
   }
   ULONGLONG bound = file_size;
   if (said >= start && said < file_size &&

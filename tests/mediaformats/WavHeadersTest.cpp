@@ -921,6 +921,16 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
   const WAVEFORMATEX six = {WAVE_FORMAT_PCM, 6, 1000, 0, 0, 16, 0};
   const std::string canonical = Damaged(Fmt18(six), Bytes().Id("data").U32(0).Raw(audio).s);
   const std::string no_data = Damaged(Fmt18(six), std::string(200, 'q'));
+  // A recording cut off a byte into a frame, its sizes never written,
+  // whose last frames read as a chunk (a "LIST" chunk, in Wave64 one of a
+  // GUID and a size) that ends where the whole frames end: the repair
+  // writes the whole frames as the data and ends the form with them.
+  std::string chunk_tail = audio;
+  chunk_tail.replace(audio.size() - 20, 8, Bytes().Id("LIST").U32(12).s);
+  std::string chunk_tail64 = audio;
+  chunk_tail64.replace(audio.size() - 40, 24, Bytes().Guid(kRiff64GuidBext).U64(40).s);
+  const std::string cut = SizesZeroed(SoundWav(fmt16, "", chunk_tail), false, 44) + "\x01";
+  const std::string cut64 = SizesZeroed(SoundW64(fmt16, chunk_tail64), true, 104) + "\x01";
   // A kept format whose sizes and "fact" count were never written.
   std::string uncounted = wav(float_ext, true);
   uncounted.replace(uncounted.find("fact") + 8, 4, 4, '\0');
@@ -954,6 +964,8 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
       {"canonical header", false, canonical},
       {"no data before the limit", false, no_data, 100},
       {"kept format, sizes and fact count 0", false, uncounted},
+      {"cut a byte into a frame, the last frames reading as a chunk", false, cut},
+      {"w64 cut a byte into a frame, the last frames reading as a chunk", true, cut64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
