@@ -1012,10 +1012,11 @@ struct DataExtent {
 // says, the data ends where they start (tags after the audio stay tags),
 // whatever follows the form, and where the form's stated end lies at or
 // after the start and what follows it lies outside the form, the data
-// ends there. A start that the file's own chunks do not lead to
-// (`own_start` false) is no audio when a format or data chunk lies among
-// the chunks after it, nor is any start that a run of chunks holding one
-// ends: RIFF_E_BAD_SIZE (the "data" of a cue point, say).
+// ends there, and the form keeps its stated end (less than a frame after
+// the data's whole frames). A start that the file's own chunks do not
+// lead to (`own_start` false) is no audio when a format or data chunk lies
+// among the chunks after it, nor is any start that a run of chunks holding
+// one ends: RIFF_E_BAD_SIZE (the "data" of a cue point, say).
 HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
                 WORD align, bool own_start, DataExtent* extent) {
   const ULONGLONG said = StatedFormEnd(file, wave64);
@@ -1031,20 +1032,33 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
       *extent = {stated, form_end};
       return S_OK;
     }
-    // Whole frames that end with the form as stated, less than a frame
-    // before the end of the file (a last frame cut short), are the data as
-    // the rest of the file gives it: what the repair itself writes for a
-    // recording cut off, kept when it runs again, whatever chunks the last
-    // frames' bytes may read as.
-    if (start + stated == said && stated % align == 0 && file_size - said < align) {
+    // Whole frames that end with the form as stated less than a frame
+    // before the end of the file, or less than a frame before the form's
+    // stated end when what follows the form closes the file (a last frame
+    // cut short), are the data as the rest of the file, or of the form,
+    // gives it: what the repair itself writes for a recording cut off, kept
+    // when it runs again, whatever chunks the last frames' bytes may read
+    // as.
+    const ULONGLONG end = start + stated;
+    if (stated % align == 0 && end == said && file_size - said < align) {
+      *extent = {stated, said};
+      return S_OK;
+    }
+    if (stated % align == 0 && said > end && said - end < align && said < file_size &&
+        ClosesFile(file, wave64, said, said, file_size, said, trailer, &form_end, &own)) {
+      if (own && !own_start) return RIFF_E_BAD_SIZE;
       *extent = {stated, said};
       return S_OK;
     }
   }
+  // Where what follows the form as stated closes the file, the data ends
+  // there in whole frames, and the form keeps its stated size, less than a
+  // frame after the data where a last frame was cut short.
   ULONGLONG bound = file_size;
+  bool closed = false;
   if (said >= start && said < file_size &&
       ClosesFile(file, wave64, said, said, file_size, said, trailer, &form_end, &own))
-    bound = said;
+    bound = said, closed = true;
   // Whole chunks that end exactly where the form says (tags after the
   // audio) end the data, whatever follows the form.
   if (said > start && said <= file_size) {
@@ -1060,7 +1074,7 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
   if (!wave64) bound = std::min<ULONGLONG>(bound, ULONGLONG{kRiffMaxFormSize} + 8);
   ULONGLONG rest = start < bound ? bound - start : 0;
   rest -= rest % align;
-  *extent = {rest, start + rest};
+  *extent = {rest, closed ? said : start + rest};
   return S_OK;
 }
 

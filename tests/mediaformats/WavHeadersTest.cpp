@@ -931,6 +931,13 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
   chunk_tail64.replace(audio.size() - 40, 24, Bytes().Guid(kRiff64GuidBext).U64(40).s);
   const std::string cut = SizesZeroed(SoundWav(fmt16, "", chunk_tail), false, 44) + "\x01";
   const std::string cut64 = SizesZeroed(SoundW64(fmt16, chunk_tail64), true, 104) + "\x01";
+  // The same whose form size stands, a tag (and a chunk) after the form:
+  // the form keeps its size, the data ends with the whole frames.
+  const std::string id3v1 = "TAG" + std::string(125, 'x');
+  const std::string unsized = Claiming(SoundWav(fmt16, "", audio + "\x01"), false, 44, 0);
+  const std::string cut_tagged = unsized + id3v1;
+  const std::string cut_chunk_tagged = unsized + Bytes().Chunk("JUNK", "pad").s + id3v1;
+  const std::string cut_tagged64 = Claiming(SoundW64(fmt16, audio + "\x01"), true, 104, 0) + id3v1;
   // A kept format whose sizes and "fact" count were never written.
   std::string uncounted = wav(float_ext, true);
   uncounted.replace(uncounted.find("fact") + 8, 4, 4, '\0');
@@ -966,6 +973,10 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
       {"kept format, sizes and fact count 0", false, uncounted},
       {"cut a byte into a frame, the last frames reading as a chunk", false, cut},
       {"w64 cut a byte into a frame, the last frames reading as a chunk", true, cut64},
+      {"cut a byte into a frame, an ID3v1 tag after the form", false, cut_tagged},
+      {"w64 cut a byte into a frame, an ID3v1 tag after the form", true, cut_tagged64},
+      {"cut a byte into a frame, a chunk and an ID3v1 tag after the form", false,
+       cut_chunk_tagged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
