@@ -441,6 +441,9 @@ struct OwnChunks {
   ULONGLONG fact_bytes = 0;
   ULONGLONG audio = 0;
   ULONGLONG stated = 0;  // the bytes the data chunk claims
+  // Whether its size is one a writer states (in Wave64 one that counts the
+  // chunk's own header; 0 is a size never written).
+  bool sized = false;
   // Where the walk ran out of file without a data chunk, every chunk
   // before it whole (what is left is less than a chunk header, the start of
   // a data chunk's header cut off, say): none of them holds audio. 0 when
@@ -502,6 +505,7 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
     if (head.data) {
       own.audio = body_at;
       own.stated = head.body;
+      own.sized = head.plausible;
       break;
     }
     if (head.format && !own.format_at) {
@@ -1337,12 +1341,15 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     DataExtent extent;
     hr = FitData(file, wave64, own.audio, own.stated, file_size, kept.align, true, &extent);
     if (FAILED(hr)) return hr;
-    if (extent.data == own.stated && extent.form_end == StatedFormEnd(file, wave64) &&
-        IsFormOf(file, wave64))
-      return S_OK;
+    // Sizes that agree stay; a data size of 0 agrees only with a "fact"
+    // count of none, and in Wave64 as a size that counts its own header.
+    const bool agree = extent.data == own.stated && own.sized &&
+                       extent.form_end == StatedFormEnd(file, wave64) && IsFormOf(file, wave64);
+    if (agree && own.stated > 0) return S_OK;
     FactCount fact;
     hr = FitFact(file, wave64, own, kept, extent.data, &fact);
     if (FAILED(hr)) return hr;
+    if (agree && !fact.write) return S_OK;
     HeaderUndo undo(file, own.audio, fact.write ? own.fact_at : 0);
     hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
     if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);

@@ -1005,6 +1005,29 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
       EXPECT_TRUE(f.Contents() == once);
     }
   }
+  // An IMA ADPCM recording cut inside its first block, its sizes never
+  // written but the form's, a tag after the form: no whole block is the
+  // data (in Wave64 a size that counts its header), the "fact" count
+  // becomes 0, and the form keeps its size; a second run changes nothing.
+  const std::string ima = FormatBody(0x11, 1, 8000, 4, 256, Bytes().U16(505).s);
+  for (bool w64 : {false, true}) {
+    SCOPED_TRACE(w64 ? "w64 IMA ADPCM cut in its first block" : "IMA ADPCM cut in its first block");
+    const std::string part = audio.substr(0, 255);
+    const std::string expected =
+        (w64 ? SoundW64(ima, part, Bytes().Chunk64(kGuidFact, Bytes().U32(0).s).s)
+             : SoundWav(ima, Bytes().Chunk("fact", Bytes().U32(0).s).s, part)) +
+        id3v1;
+    const size_t audio_at = expected.size() - id3v1.size() - part.size();
+    std::string file = Claiming(expected, w64, audio_at, 0);
+    if (w64) file.replace(audio_at - 8, 8, 8, '\0');
+    file.replace(audio_at - (w64 ? 32 : 12), 4, Bytes().U32(1010).s);
+    TempFile f(file);
+    ASSERT_EQ(rifftest::RepairHeader(f.h(), w64, 4096), S_OK);
+    const std::string once = f.Contents();
+    EXPECT_TRUE(once == Claiming(expected, w64, audio_at, 0));
+    EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, 4096), S_OK);
+    EXPECT_TRUE(f.Contents() == once);
+  }
   // Defaults that give a format the repair would take for damaged (12 bits
   // in 1-byte samples, A-law of 16 bits) where the file's tag and bits are
   // lost are refused with the file as it was.
