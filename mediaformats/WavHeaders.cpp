@@ -441,6 +441,9 @@ struct OwnChunks {
   ULONGLONG fact_bytes = 0;
   ULONGLONG audio = 0;
   ULONGLONG stated = 0;  // the bytes the data chunk claims
+  // Whether its size is one a writer states (in Wave64 one that counts the
+  // chunk's own header; 0 is a size never written).
+  bool sized = false;
   // Where the walk ran out of file without a data chunk, every chunk
   // before it whole (what is left is less than a chunk header, the start of
   // a data chunk's header cut off, say): none of them holds audio. 0 when
@@ -502,6 +505,7 @@ OwnChunks WalkOwnChunks(HANDLE file, bool wave64, ULONGLONG file_size) {
     if (head.data) {
       own.audio = body_at;
       own.stated = head.body;
+      own.sized = head.plausible;
       break;
     }
     if (head.format && !own.format_at) {
@@ -561,6 +565,15 @@ KeptFormat KeptFormatOf(const BYTE* body, DWORD count, bool sized) {
   kept.bits = f.Format.wBitsPerSample;
   if (!kept.plain) kept.per_block = wavefmt::SamplesPerBlock(body, count);
   return kept;
+}
+
+// Whether the repair keeps a format of its rules as it writes it: its 18
+// bytes (a format kept so is kept as its first 16 bytes too, and with a
+// cbSize that counts zeros after it).
+bool IsKeptAsWritten(const WAVEFORMATEX& wfx) {
+  BYTE format[kFmtBytes];
+  EncodeFormat(wfx, format);
+  return KeptFormatOf(format, kFmtBytes, true).align != 0;
 }
 
 // The format whose body of `bytes` bytes lies at `at`, as the repair
@@ -1003,10 +1016,11 @@ struct DataExtent {
 // says, the data ends where they start (tags after the audio stay tags),
 // whatever follows the form, and where the form's stated end lies at or
 // after the start and what follows it lies outside the form, the data
-// ends there. A start that the file's own chunks do not lead to
-// (`own_start` false) is no audio when a format or data chunk lies among
-// the chunks after it, nor is any start that a run of chunks holding one
-// ends: RIFF_E_BAD_SIZE (the "data" of a cue point, say).
+// ends there, and the form keeps its stated end (less than a frame after
+// the data's whole frames). A start that the file's own chunks do not
+// lead to (`own_start` false) is no audio when a format or data chunk lies
+// among the chunks after it, nor is any start that a run of chunks holding
+// one ends: RIFF_E_BAD_SIZE (the "data" of a cue point, say).
 HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULONGLONG file_size,
                 WORD align, bool own_start, DataExtent* extent) {
   const ULONGLONG said = StatedFormEnd(file, wave64);
@@ -1022,11 +1036,33 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
       *extent = {stated, form_end};
       return S_OK;
     }
+    // Whole frames that end with the form as stated less than a frame
+    // before the end of the file, or less than a frame before the form's
+    // stated end when what follows the form closes the file (a last frame
+    // cut short), are the data as the rest of the file, or of the form,
+    // gives it: what the repair itself writes for a recording cut off, kept
+    // when it runs again, whatever chunks the last frames' bytes may read
+    // as.
+    const ULONGLONG end = start + stated;
+    if (stated % align == 0 && end == said && file_size - said < align) {
+      *extent = {stated, said};
+      return S_OK;
+    }
+    if (stated % align == 0 && said > end && said - end < align && said < file_size &&
+        ClosesFile(file, wave64, said, said, file_size, said, trailer, &form_end, &own)) {
+      if (own && !own_start) return RIFF_E_BAD_SIZE;
+      *extent = {stated, said};
+      return S_OK;
+    }
   }
+  // Where what follows the form as stated closes the file, the data ends
+  // there in whole frames, and the form keeps its stated size, less than a
+  // frame after the data where a last frame was cut short.
   ULONGLONG bound = file_size;
+  bool closed = false;
   if (said >= start && said < file_size &&
       ClosesFile(file, wave64, said, said, file_size, said, trailer, &form_end, &own))
-    bound = said;
+    bound = said, closed = true;
   // Whole chunks that end exactly where the form says (tags after the
   // audio) end the data, whatever follows the form.
   if (said > start && said <= file_size) {
@@ -1042,7 +1078,7 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
   if (!wave64) bound = std::min<ULONGLONG>(bound, ULONGLONG{kRiffMaxFormSize} + 8);
   ULONGLONG rest = start < bound ? bound - start : 0;
   rest -= rest % align;
-  *extent = {rest, start + rest};
+  *extent = {rest, closed ? said : start + rest};
   return S_OK;
 }
 
@@ -1065,10 +1101,12 @@ HRESULT WriteFormHeader(HANDLE file, bool wave64, ULONGLONG form_end) {
 // walk of its own chunks reached: the form's id, size and type, the data
 // size and, when `wfx` is given, the format over the file's own format
 // chunk at the fixed offset (a body of `body` bytes): 16 bytes into a
-// 16-byte one, else the 18 bytes and zeros to the body's stated end; the
-// chunk keeps its size. Every other byte stays: a format that is whole and
-// self-consistent, and the chunks between it and the data ("LIST", "fact"
-// and the like).
+// 16-byte one, else the 18 bytes and zeros to the body's stated end, with
+// a cbSize that counts those zeros (the extensible form's 22 bytes, say):
+// the chunk keeps its size, and its size and its fields agree, so that the
+// repair keeps the format it wrote when it runs again. Every other byte
+// stays: a format that is whole and self-consistent, and the chunks between
+// it and the data ("LIST", "fact" and the like).
 HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, ULONGLONG body,
                            ULONGLONG start, const DataExtent& extent) {
   HRESULT hr = WriteFormHeader(file, wave64, extent.form_end);
@@ -1078,6 +1116,10 @@ HRESULT RewriteFoundHeader(HANDLE file, bool wave64, const WAVEFORMATEX* wfx, UL
     BYTE format[kFmtBytes];
     EncodeFormat(*wfx, format);
     std::memcpy(bytes.data(), format, format_bytes);
+    // A body states a format's size (FindRepairSearch): 16, or 18 and a
+    // cbSize, which fits its 16 bits.
+    if (body > kFmtBytes)
+      Put16(bytes.data() + wavefmt::kPcmBytes, static_cast<WORD>(body - kFmtBytes));
     hr = wave64 ? riff64_WriteChunkHeader(file, kRiff64GuidFmt, body)
                 : riff_WriteChunkHeader(file, RiffId("fmt "), static_cast<DWORD>(body));
     if (SUCCEEDED(hr)) hr = rifffile::WriteExact(file, bytes.data(), static_cast<DWORD>(body));
@@ -1299,12 +1341,15 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     DataExtent extent;
     hr = FitData(file, wave64, own.audio, own.stated, file_size, kept.align, true, &extent);
     if (FAILED(hr)) return hr;
-    if (extent.data == own.stated && extent.form_end == StatedFormEnd(file, wave64) &&
-        IsFormOf(file, wave64))
-      return S_OK;
+    // Sizes that agree stay; a data size of 0 agrees only with a "fact"
+    // count of none, and in Wave64 as a size that counts its own header.
+    const bool agree = extent.data == own.stated && own.sized &&
+                       extent.form_end == StatedFormEnd(file, wave64) && IsFormOf(file, wave64);
+    if (agree && own.stated > 0) return S_OK;
     FactCount fact;
     hr = FitFact(file, wave64, own, kept, extent.data, &fact);
     if (FAILED(hr)) return hr;
+    if (agree && !fact.write) return S_OK;
     HeaderUndo undo(file, own.audio, fact.write ? own.fact_at : 0);
     hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
     if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);
@@ -1369,10 +1414,13 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
   // compressed one above all) it would put the audio in a format it is
   // not in.
   if (KeptFormatOtherThan(file, wave64, search.body, extra_bytes, wfx)) return WAV_E_FORMAT;
-  // Defaults of no channels or fewer than 8 bits give frames of no bytes:
-  // no data size can be counted in them; of no rate, a file no reader
-  // opens.
-  if (wfx.nBlockAlign == 0 || wfx.nSamplesPerSec == 0) return WAV_E_FORMAT;
+  // The rules' format must be one the repair keeps as it writes it, else a
+  // second run would take it for damaged: defaults of no channels or fewer
+  // than 8 bits give frames of no bytes, in which no data size can be
+  // counted; of no rate, a file no reader opens; of bits in fewer bytes
+  // than they take (12 in 1), or a companded tag of more than 8 bits, a
+  // format its own fields belie.
+  if (!IsKeptAsWritten(wfx)) return WAV_E_FORMAT;
   const ULONGLONG stated = found ? StatedDataAt(file, wave64, start) : 0;
   DataExtent extent;
   hr = FitData(file, wave64, start, stated, file_size, wfx.nBlockAlign, own.audio == start,

@@ -20,7 +20,9 @@
 //   format, a data chunk that claims audio; after the form only whole
 //   chunks, then an ID3v1 tag or zero padding) byte for byte, whatever the
 //   limit; a file of another form of the family (the 64-bit forms, the
-//   big-endian one, the other layout) it refuses as it was;
+//   big-endian one, the other layout) it refuses as it was; a file it
+//   answered S_OK for, repaired again (with the same limit, then with
+//   none), comes back byte for byte with S_OK;
 // - every stream, reference and global block comes back.
 #include <algorithm>
 #include <cstdint>
@@ -325,6 +327,27 @@ std::string BextData(uint8_t p) {
   return data;
 }
 
+// The format of the header writers: PCM 16-bit, mono or stereo, at 8,000 Hz
+// and up.
+WAVEFORMATEX HeadersFormat(uint8_t p) {
+  const WORD channels = static_cast<WORD>(1 + (p & 1));
+  return {WAVE_FORMAT_PCM, channels, 8000u + p, (8000u + p) * 2 * channels,
+          static_cast<WORD>(2 * channels), 16, 0};
+}
+
+// The header repair the data byte chooses (p % 3: 1 WAV, 2 Wave64) with
+// that format as its defaults and a limit of 64 x p, or (`whole`) none.
+HRESULT Repair(uint8_t p, const std::u16string& path, bool whole = false) {
+  const WAVEFORMATEX pcm = HeadersFormat(p);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  const HRESULT hr =
+      p % 3 == 1 ? WuFixTrashedWav(file, &pcm, whole ? 0xFFFFFFFFu : 64u * p)
+                 : WuFixTrashedW64(file, &pcm, whole ? 0x7FFFFFFFFFFFFFFFLL : 64LL * p);
+  CloseHandle(file);
+  return hr;
+}
+
 const GUID kGuidData = {0x61746164, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
 
 Run Write(Writer writer, uint8_t p, const std::u16string& path) {
@@ -399,21 +422,15 @@ Run Write(Writer writer, uint8_t p, const std::u16string& path) {
       run.keeps_form = false;  // it changes the size it is told to
       break;
     }
-    case kHeaders: {
-      const WAVEFORMATEX pcm = {WAVE_FORMAT_PCM, static_cast<WORD>(1 + (p & 1)), 8000u + p,
-                                (8000u + p) * 2 * (1 + (p & 1)), static_cast<WORD>(2 * (1 + (p & 1))),
-                                16, 0};
+    case kHeaders:
       if (p % 3 == 0) {
+        const WAVEFORMATEX pcm = HeadersFormat(p);
         run.hr = WuSetFileWfx(path.c_str(), &pcm);
       } else {
-        HANDLE file = open();
-        run.hr = p % 3 == 1 ? WuFixTrashedWav(file, &pcm, 64u * p)
-                            : WuFixTrashedW64(file, &pcm, 64LL * p);
-        CloseHandle(file);
+        run.hr = Repair(p, path);
         run.keeps_form = false;  // it rebuilds the header
       }
       break;
-    }
     case kLinkWrite:
       OfferLink(&reader);
       run.hr = p & 1 ? ProjectLinkRiff64_openAndWriteInfo(path.c_str(), &reader)
@@ -592,6 +609,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A file of another form of the family is refused as it was.
     if (NamesOtherForm(input, w64) && (SUCCEEDED(run.hr) || after != input))
       wufuzz::Fail("the repair took a file of another form", path);
+    // What the repair answered S_OK for it takes for sound: repaired again,
+    // with the same limit or none, the file comes back byte for byte, with
+    // S_OK.
+    for (bool whole : {false, true}) {
+      if (run.hr != S_OK) break;
+      if (Repair(p, wide, whole) != S_OK)
+        wufuzz::Fail("a second repair refused the file of the first", path);
+      if (wutest::ReadBytes(path) != after) wufuzz::Fail("a second repair changed the file", path);
+    }
   }
   if (run.hr == S_OK) CheckWritten(writer, p, wide, path);
   return 0;

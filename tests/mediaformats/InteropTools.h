@@ -74,21 +74,23 @@ inline AudioFacts Sndfile(const std::string& path) {
 
 // Writes `frames` frames of a ramp with libsndfile in `format` (major
 // type | sub-type). A title set after the audio, as a tagger does, goes
-// into a "LIST" chunk after the data.
+// into a "LIST" chunk after the data; one set first (`title_first`), as a
+// recorder does, into a "LIST" chunk before it.
 inline bool SndfileMake(const std::string& path, int format, int channels, int rate, int frames,
-                        const char* title = nullptr) {
+                        const char* title = nullptr, bool title_first = false) {
   SF_INFO info = {};
   info.samplerate = rate;
   info.channels = channels;
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file) return false;
+  bool ok = !title || !title_first || sf_set_string(file, SF_STR_TITLE, title) == 0;
   std::string samples(static_cast<size_t>(frames) * channels * sizeof(short), '\0');
   short* ramp = reinterpret_cast<short*>(samples.data());
   for (int i = 0; i < frames * channels; ++i) ramp[i] = static_cast<short>(i * 37);
-  bool ok = sf_write_short(file, ramp, static_cast<sf_count_t>(frames) * channels) ==
-            static_cast<sf_count_t>(frames) * channels;
-  if (title) ok = ok && sf_set_string(file, SF_STR_TITLE, title) == 0;
+  ok = ok && sf_write_short(file, ramp, static_cast<sf_count_t>(frames) * channels) ==
+                 static_cast<sf_count_t>(frames) * channels;
+  if (title && !title_first) ok = ok && sf_set_string(file, SF_STR_TITLE, title) == 0;
   sf_close(file);
   return ok;
 }

@@ -866,6 +866,187 @@ TEST(WavRepair, DataSizesThatFitStay) {
   }
 }
 
+// The format body with its channel count 0: a field the repair rebuilds.
+std::string NoChannels(std::string body) { return body.replace(2, 2, 2, '\0'); }
+
+// Every header the repair writes leaves a file it takes for sound: the
+// same repair run again, and any limit after it, gives the file back byte
+// for byte with S_OK. A format written over a damaged one in a chunk
+// longer than 18 bytes (an extensible format, or PCM with extra bytes)
+// counts the zeros after it in its cbSize, so that the chunk's size and
+// its fields agree, and the chunks between it and the audio stay. Defaults
+// that would give a format the repair takes for damaged are refused.
+TEST(WavRepair, ARepairedFileRepairedAgainStays) {
+  const std::string audio = Pattern(4000);
+  const GUID kGuidFact = {
+      0x74636166, 0xACF3, 0x11D3, {0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A}};
+  const std::string fmt16 = Fmt18(kStereo48).substr(0, 16);
+  const std::string ext = Extensible(KSDATAFORMAT_SUBTYPE_PCM, 2, 16, 16);
+  const std::string cb2 = FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 4, std::string(2, '\x55'));
+  const std::string cb1 = FormatBody(WAVE_FORMAT_PCM, 2, 48000, 16, 4, std::string(1, '\x55'));
+  const std::string float_ext = Extensible(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 2, 32, 32);
+  // A "fact" count and a tag before the audio, as libsndfile writes them.
+  const std::string before = Bytes().Chunk("fact", Bytes().U32(1000).s).s +
+                             Bytes().Chunk("LIST", Bytes().Id("INFO").Chunk("INAM", "Title").s).s;
+  const std::string before64 = Bytes().Chunk64(kGuidFact, Bytes().U64(1000).s).s +
+                               Bytes().Chunk64(kRiff64GuidList, "info and a title").s;
+  const auto wav = [&](const std::string& fmt, bool zeroed) {
+    const std::string file = SoundWav(fmt, before, audio);
+    return zeroed ? SizesZeroed(file, false, file.size() - audio.size()) : file;
+  };
+  const auto w64 = [&](const std::string& fmt, bool zeroed) {
+    const std::string file = SoundW64(fmt, audio, before64);
+    return zeroed ? SizesZeroed(file, true, file.size() - audio.size()) : file;
+  };
+  // The 16-byte layout, its header up to the format's size trashed: the
+  // scan finds the data chunk where a 16-byte format puts it, and the
+  // repair writes that short header. In Wave64 the format chunk's size is
+  // lost too.
+  std::string short_wav = SoundWav(fmt16, "", audio);
+  short_wav.replace(0, 20, std::string(20, '\x7F'));
+  std::string short_w64 = SoundW64(fmt16, audio);
+  short_w64.replace(0, 64, std::string(64, '\x7F'));
+  // The same with a tag after the audio: the form keeps it.
+  const std::string tag = Bytes().Chunk("LIST", Bytes().Id("INFO").Chunk("INAM", "Title").s).s;
+  std::string short_tagged = Appended(SoundWav(fmt16, "", audio), tag, false);
+  short_tagged.replace(0, 20, std::string(20, '\x7F'));
+  // A format chunk whose size is lost: the scan finds the audio behind the
+  // chunks before it, and a header with a "JUNK" chunk goes over them.
+  std::string size_lost = wav(NoChannels(ext), true);
+  size_lost.replace(16, 4, "\x7F\x7F\x7F\x7F");
+  std::string size_lost64 = w64(NoChannels(ext), true);
+  size_lost64.replace(56, 8, std::string(8, '\x7F'));
+  // A canonical header whose ids and format are damaged (a 46-byte header),
+  // and one with no "data" before the limit (a header up to the limit).
+  const WAVEFORMATEX six = {WAVE_FORMAT_PCM, 6, 1000, 0, 0, 16, 0};
+  const std::string canonical = Damaged(Fmt18(six), Bytes().Id("data").U32(0).Raw(audio).s);
+  const std::string no_data = Damaged(Fmt18(six), std::string(200, 'q'));
+  // A recording cut off a byte into a frame, its sizes never written,
+  // whose last frames read as a chunk (a "LIST" chunk, in Wave64 one of a
+  // GUID and a size) that ends where the whole frames end: the repair
+  // writes the whole frames as the data and ends the form with them.
+  std::string chunk_tail = audio;
+  chunk_tail.replace(audio.size() - 20, 8, Bytes().Id("LIST").U32(12).s);
+  std::string chunk_tail64 = audio;
+  chunk_tail64.replace(audio.size() - 40, 24, Bytes().Guid(kRiff64GuidBext).U64(40).s);
+  const std::string cut = SizesZeroed(SoundWav(fmt16, "", chunk_tail), false, 44) + "\x01";
+  const std::string cut64 = SizesZeroed(SoundW64(fmt16, chunk_tail64), true, 104) + "\x01";
+  // The same whose form size stands, a tag (and a chunk) after the form:
+  // the form keeps its size, the data ends with the whole frames.
+  const std::string id3v1 = "TAG" + std::string(125, 'x');
+  const std::string unsized = Claiming(SoundWav(fmt16, "", audio + "\x01"), false, 44, 0);
+  const std::string cut_tagged = unsized + id3v1;
+  const std::string cut_chunk_tagged = unsized + Bytes().Chunk("JUNK", "pad").s + id3v1;
+  const std::string cut_tagged64 = Claiming(SoundW64(fmt16, audio + "\x01"), true, 104, 0) + id3v1;
+  // A kept format whose sizes and "fact" count were never written.
+  std::string uncounted = wav(float_ext, true);
+  uncounted.replace(uncounted.find("fact") + 8, 4, 4, '\0');
+  struct Case {
+    const char* name;
+    bool w64;
+    std::string file;
+    ULONGLONG limit = 4096;
+    int cb_size = -1;  // the cbSize written into a longer format chunk
+  };
+  const Case cases[] = {
+      {"extensible, fact and LIST before the audio, channels 0, sizes 0", false,
+       wav(NoChannels(ext), true), 4096, 22},
+      {"extensible, channels 0", false, wav(NoChannels(ext), false), 4096, 22},
+      {"extensible float, channels 0, sizes 0", false, wav(NoChannels(float_ext), true), 4096, 22},
+      {"PCM with 2 extra bytes, channels 0, sizes 0", false, wav(NoChannels(cb2), true), 4096, 2},
+      {"PCM with 1 extra byte, channels 0, sizes 0", false, wav(NoChannels(cb1), true), 4096, 1},
+      {"18-byte format, channels 0, sizes 0", false, wav(NoChannels(Fmt18(kStereo48)), true)},
+      {"16-byte format, channels 0, sizes 0", false, wav(NoChannels(fmt16), true)},
+      {"w64 extensible, fact and list before the audio, channels 0, sizes 0", true,
+       w64(NoChannels(ext), true), 4096, 22},
+      {"w64 extensible, channels 0", true, w64(NoChannels(ext), false), 4096, 22},
+      {"w64 PCM with 2 extra bytes, channels 0, sizes 0", true, w64(NoChannels(cb2), true), 4096,
+       2},
+      {"w64 16-byte format, channels 0, sizes 0", true, w64(NoChannels(fmt16), true)},
+      {"short header", false, short_wav},
+      {"short header, a tag after the audio", false, short_tagged},
+      {"w64 short header", true, short_w64},
+      {"format size lost: a header with a JUNK chunk", false, size_lost},
+      {"w64 format size lost: a header with a junk chunk", true, size_lost64},
+      {"canonical header", false, canonical},
+      {"no data before the limit", false, no_data, 100},
+      {"kept format, sizes and fact count 0", false, uncounted},
+      {"cut a byte into a frame, the last frames reading as a chunk", false, cut},
+      {"w64 cut a byte into a frame, the last frames reading as a chunk", true, cut64},
+      {"cut a byte into a frame, an ID3v1 tag after the form", false, cut_tagged},
+      {"w64 cut a byte into a frame, an ID3v1 tag after the form", true, cut_tagged64},
+      {"cut a byte into a frame, a chunk and an ID3v1 tag after the form", false,
+       cut_chunk_tagged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile f(c.file);
+    ASSERT_EQ(rifftest::RepairHeader(f.h(), c.w64, c.limit), S_OK);
+    const std::string once = f.Contents();
+    ASSERT_FALSE(once == c.file);
+    if (c.cb_size >= 0) {
+      // The rules' format and its cbSize in the chunk as long as it was,
+      // and every byte after it as it was but the sizes.
+      const size_t fmt_at = c.w64 ? 64 : 20;
+      const uint64_t stated =
+          c.w64 ? rifftest::At64(once, fmt_at - 8) - 24 : rifftest::At32(once, fmt_at - 4);
+      EXPECT_EQ(stated, 18u + c.cb_size);
+      EXPECT_EQ(rifftest::At32(once, fmt_at + 16) & 0xFFFF, static_cast<uint32_t>(c.cb_size));
+      EXPECT_EQ(once.substr(fmt_at + 18, c.cb_size), std::string(c.cb_size, '\0'));
+      const size_t audio_at = c.file.size() - audio.size();
+      const size_t after_fmt = fmt_at + (c.w64 ? (stated + 7) / 8 * 8 : stated + (stated & 1));
+      const size_t sizes = c.w64 ? 8 : 4;
+      EXPECT_EQ(once.substr(after_fmt, audio_at - sizes - after_fmt),
+                c.file.substr(after_fmt, audio_at - sizes - after_fmt));
+    }
+    for (ULONGLONG limit : {c.limit, ULONGLONG{4096}, ULONGLONG{once.size()}}) {
+      SCOPED_TRACE("again, limit " + std::to_string(limit));
+      EXPECT_EQ(rifftest::RepairHeader(f.h(), c.w64, limit), S_OK);
+      EXPECT_TRUE(f.Contents() == once);
+    }
+  }
+  // An IMA ADPCM recording cut inside its first block, its sizes never
+  // written but the form's, a tag after the form: no whole block is the
+  // data (in Wave64 a size that counts its header), the "fact" count
+  // becomes 0, and the form keeps its size; a second run changes nothing.
+  const std::string ima = FormatBody(0x11, 1, 8000, 4, 256, Bytes().U16(505).s);
+  for (bool w64 : {false, true}) {
+    SCOPED_TRACE(w64 ? "w64 IMA ADPCM cut in its first block" : "IMA ADPCM cut in its first block");
+    const std::string part = audio.substr(0, 255);
+    const std::string expected =
+        (w64 ? SoundW64(ima, part, Bytes().Chunk64(kGuidFact, Bytes().U32(0).s).s)
+             : SoundWav(ima, Bytes().Chunk("fact", Bytes().U32(0).s).s, part)) +
+        id3v1;
+    const size_t audio_at = expected.size() - id3v1.size() - part.size();
+    std::string file = Claiming(expected, w64, audio_at, 0);
+    if (w64) file.replace(audio_at - 8, 8, 8, '\0');
+    file.replace(audio_at - (w64 ? 32 : 12), 4, Bytes().U32(1010).s);
+    TempFile f(file);
+    ASSERT_EQ(rifftest::RepairHeader(f.h(), w64, 4096), S_OK);
+    const std::string once = f.Contents();
+    EXPECT_TRUE(once == Claiming(expected, w64, audio_at, 0));
+    EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, 4096), S_OK);
+    EXPECT_TRUE(f.Contents() == once);
+  }
+  // Defaults that give a format the repair would take for damaged (12 bits
+  // in 1-byte samples, A-law of 16 bits) where the file's tag and bits are
+  // lost are refused with the file as it was.
+  const WAVEFORMATEX twelve = {WAVE_FORMAT_PCM, 2, 44100, 0, 0, 12, 0};
+  const WAVEFORMATEX alaw16 = {6, 2, 8000, 0, 0, 16, 0};
+  const WAVEFORMATEX tag_lost = {0, 6, 1000, 0, 0, 13, 0};
+  const std::string lost = Damaged(Fmt18(tag_lost), Bytes().Id("data").U32(0).Raw(audio).s);
+  const std::string lost64 =
+      Bytes().Zeros(64).Raw(Fmt18(tag_lost)).Zeros(6).Guid(kW64GuidData).U64(24).Raw(audio).s;
+  for (const WAVEFORMATEX* defaults : {&twelve, &alaw16}) {
+    SCOPED_TRACE(defaults->wFormatTag);
+    TempFile f(lost), g(lost64);
+    EXPECT_EQ(WuFixTrashedWav(f.h(), defaults, 0xFFFFFFFF), WAV_E_FORMAT);
+    EXPECT_TRUE(f.Contents() == lost);
+    EXPECT_EQ(WuFixTrashedW64(g.h(), defaults, 1 << 20), WAV_E_FORMAT);
+    EXPECT_TRUE(g.Contents() == lost64);
+  }
+}
+
 // A whole format of another tag whose blocks hold a number of samples the
 // format does not say (G.721 ADPCM; extensible with an ADPCM sub-format)
 // stays as it is in a sound file. With the sizes zeroed, a "fact" count

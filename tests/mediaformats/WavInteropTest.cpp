@@ -682,6 +682,74 @@ TEST(WavInterop, RepairRefusesDamagedCodedFormats) {
   }
 }
 
+// A repaired file, repaired again, comes back byte for byte. libsndfile's
+// extensible files (16-bit PCM and float) with a "fact" count and a title
+// in a "LIST" chunk before the audio, its plain one, and sox's 6-channel
+// extensible file, each with its channel count or rate lost, sound or with
+// the sizes a recorder never wrote: the first repair writes the rules'
+// format into the format chunk with a cbSize that fills it and keeps the
+// chunks before the audio, and libsndfile reads the title and the frames
+// from what it gives; the second changes nothing, whatever the limit.
+TEST(WavInterop, ARepairedFileRepairedAgainStays) {
+  std::vector<MadeFile> files = {{"sox surround24.wav", Fixture("surround24.wav")}};
+#if WU_HAVE_SNDFILE
+  for (const auto& [name, format] : {std::pair{"sf-ext.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+                                     {"sf-ext-float.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+                                     {"sf.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}}) {
+    const std::string path = wutest::MakeTempDir("wavinterop") + "/" + name;
+    ASSERT_TRUE(SndfileMake(path, format, 2, 8000, 2048, "A title", true)) << name;
+    files.push_back({std::string("libsndfile ") + name, wutest::ReadBytes(path)});
+  }
+#endif
+  const struct {
+    const char* what;
+    size_t at;  // in the format body
+    int bytes;
+  } damages[] = {{"no channels", 2, 2}, {"rate 0", 4, 4}};
+  for (const MadeFile& made : files) {
+    const Located fmt = Locate(made.bytes, false, "fmt ");
+    const Located data = Locate(made.bytes, false, "data");
+    ASSERT_EQ(fmt.at, 20u) << made.name;
+    const size_t after_fmt = fmt.at + fmt.size + (fmt.size & 1);
+#if WU_HAVE_SNDFILE
+    const std::string original = wutest::MakeTempDir("wavinterop") + "/made.wav";
+    wutest::WriteBytes(original, made.bytes);
+    const std::string title = SndfileTitle(original);
+#endif
+    for (const auto& d : damages) {
+      for (bool zeroed : {false, true}) {
+        SCOPED_TRACE(made.name + ", " + d.what + (zeroed ? ", sizes 0" : ""));
+        std::string file = made.bytes;
+        Put(file, fmt.at + d.at, 0, d.bytes);
+        if (zeroed) {
+          Put(file, 4, 0, 4);
+          Put(file, data.at - 4, 0, 4);
+        }
+        TempFile f(file);
+        ASSERT_EQ(rifftest::RepairHeader(f.h(), false, file.size()), S_OK);
+        const std::string once = f.Contents();
+        if (fmt.size >= 18) {
+          EXPECT_EQ(At16(once, fmt.at + 16), fmt.size - 18);
+        }
+        EXPECT_EQ(once.substr(after_fmt, data.at - 8 - after_fmt),
+                  made.bytes.substr(after_fmt, data.at - 8 - after_fmt));
+        EXPECT_EQ(once.substr(data.at - 8), made.bytes.substr(data.at - 8));
+#if WU_HAVE_SNDFILE
+        const AudioFacts facts = Sndfile(f.path());
+        EXPECT_EQ(facts.frames * facts.channels * (At16(once, fmt.at + 14) / 8),
+                  static_cast<long long>(data.size));
+        EXPECT_EQ(SndfileTitle(f.path()), title);
+#endif
+        for (ULONGLONG limit : {ULONGLONG{once.size()}, ULONGLONG{4096}}) {
+          SCOPED_TRACE("again, limit " + std::to_string(limit));
+          EXPECT_EQ(rifftest::RepairHeader(f.h(), false, limit), S_OK);
+          EXPECT_TRUE(f.Contents() == once);
+        }
+      }
+    }
+  }
+}
+
 // What the repair cannot prove damaged stays as it is. Files of the other
 // forms of the family (libsndfile's 64-bit RF64, sox's big-endian RIFX) are
 // refused by both repairs with the file as it was, sound or with their
