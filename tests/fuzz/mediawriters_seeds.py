@@ -15,7 +15,13 @@
 # whose rate is lost. Also formats whose fields agree at 2 MHz and 1 Hz, a
 # coded format in a 16-byte format chunk (NMS ADPCM), hundreds of chunks
 # after the audio, and files of the 64-bit form (RF64) and the big-endian
-# one (RIFX), which the repair refuses.
+# one (RIFX), which the repair refuses. And files whose repair writes a
+# format into a longer format chunk before "fact" and list chunks (the
+# extensible files libsndfile writes, when it is installed, and formats of
+# PCM with extra bytes), damaged, in WAV and Wave64: a second repair gives
+# each back as the first left it.
+import ctypes
+import ctypes.util
 import os
 import shutil
 import struct
@@ -232,6 +238,108 @@ if shutil.which("sox"):
     files["wav-sox-rifx"] = sox_file("a.wav", ["-B", "-b", "16"], "400s")
 else:
     print("sox is not installed: the seeds it writes are left out", file=sys.stderr)
+
+
+def sndfile_file(name, fmt, channels, frames, tag):
+    """The bytes that libsndfile writes at 8,000 Hz for `frames` frames of a
+    ramp in the format `fmt`, with a title and an artist before the audio
+    (`tag` "before") or a title after it ("after"); None without libsndfile."""
+    path = ctypes.util.find_library("sndfile")
+    if not path:
+        return None
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int),
+                    ("channels", ctypes.c_int), ("format", ctypes.c_int),
+                    ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    lib = ctypes.CDLL(path)
+    lib.sf_open.restype = ctypes.c_void_p
+    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(Info)]
+    lib.sf_set_string.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p]
+    lib.sf_write_short.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+    lib.sf_close.argtypes = [ctypes.c_void_p]
+    write, title, artist = 0x20, 1, 4
+    info = Info(0, 8000, channels, fmt, 0, 0)
+    samples = (ctypes.c_short * (frames * channels))(
+        *[ctypes.c_short(i * 37).value for i in range(frames * channels)])
+    with tempfile.TemporaryDirectory() as folder:
+        file = os.path.join(folder, name)
+        handle = lib.sf_open(file.encode(), write, ctypes.byref(info))
+        if not handle:
+            return None
+        if tag == "before":
+            lib.sf_set_string(handle, title, b"A title")
+            lib.sf_set_string(handle, artist, b"Someone")
+        lib.sf_write_short(handle, samples, frames * channels)
+        if tag == "after":
+            lib.sf_set_string(handle, title, b"A title")
+        lib.sf_close(handle)
+        with open(file, "rb") as made:
+            return made.read()
+
+
+def second_repair_seeds():
+    """Files whose repair rewrites a format inside a longer format chunk, with
+    "fact" and list chunks before the audio, or tags after it: a second
+    repair must give each one back as the first left it."""
+    seeds = {}
+
+    def put(f, at, b):
+        f = bytearray(f)
+        f[at:at + len(b)] = b
+        return bytes(f)
+
+    le16 = lambda v: struct.pack("<H", v)
+    wavex, pcm16, float32 = 0x130000, 0x0002, 0x0006
+    made = {
+        "wav-sf-ext-list": sndfile_file("a.wav", wavex | pcm16, 2, 300, "before"),
+        "wav-sf-ext-tags-after": sndfile_file("a.wav", wavex | pcm16, 2, 300, "after"),
+        "wav-sf-ext-float-list": sndfile_file("a.wav", wavex | float32, 2, 200, "before"),
+    }
+    if None in made.values():
+        print("libsndfile is not installed: the seeds it writes are left out", file=sys.stderr)
+    else:
+        for name, f in made.items():
+            seeds[name + "-channels-0-sizes-0"] = zero_sizes(put(f, 22, le16(0)))
+            seeds[name + "-channels-0"] = put(f, 22, le16(0))
+            seeds[name + "-rate-0-sizes-0"] = zero_sizes(put(f, 24, le32(0)))
+        sf = made["wav-sf-ext-list"]
+        seeds["wav-sf-ext-list-align-0"] = put(sf, 32, le16(0))
+        # The format chunk's size lost too: the scan finds the audio, and a
+        # header with a "JUNK" chunk goes over the chunks before it.
+        seeds["wav-sf-ext-list-fmt-size-lost-channels-0"] = put(put(sf, 16, le32(0x7F7F7F7F)), 22,
+                                                                le16(0))
+    # Formats that carry extra bytes of no codec: PCM with a cbSize of 2, or
+    # 1 (an odd chunk and its pad byte).
+    fmt_cb2 = struct.pack("<HHIIHHH", 1, 2, 8000, 32000, 4, 16, 2) + b"\0\0"
+    fmt_cb1 = struct.pack("<HHIIHHH", 1, 1, 8000, 16000, 2, 16, 1) + b"\0"
+    samples = bytes((0x80 | (i * 7 % 127)) for i in range(400))
+    info = b"INFO" + chunk(b"INAM", b"A title\0")
+    seeds["wav-pcm-cb2-list-channels-0-sizes-0"] = zero_sizes(put(riff(
+        chunk(b"fmt ", fmt_cb2) + chunk(b"fact", le32(100)) + chunk(b"LIST", info) +
+        chunk(b"data", samples)), 22, le16(0)))
+    seeds["wav-pcm-cb1-list-channels-0-sizes-0"] = zero_sizes(put(riff(
+        chunk(b"fmt ", fmt_cb1) + chunk(b"LIST", info) + chunk(b"data", samples)), 22, le16(0)))
+    # The Wave64 twins: an extensible format, "fact" and a list before the
+    # audio.
+    g_list = guid(0x7473696C, 0x912F, 0x11CF, [0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00])
+    list64 = g_list + le64(24 + 16 + 13) + b"info" + bytes(12) + b"some tag text" + bytes(3)
+    sub_pcm = guid(1, 0, 0x10, [0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71])
+    fmtx = struct.pack("<HHIIHHHHI", 0xFFFE, 2, 8000, 32000, 4, 16, 22, 16, 3) + sub_pcm
+    fmtxf = struct.pack("<HHIIHHHHI", 0xFFFE, 1, 8000, 32000, 4, 32, 22, 32, 4) + SUB_FLOAT
+    for name, fmt in {"w64-ext-list": fmtx, "w64-ext-float-list": fmtxf,
+                      "w64-pcm-cb2-list": fmt_cb2}.items():
+        f = w64(chunk64(G_FMT, fmt) + chunk64(G_FACT, le64(100)) + list64 +
+                chunk64(G_DATA, samples))
+        seeds[name + "-channels-0-sizes-0"] = zero_sizes(put(f, 66, le16(0)), True)
+        seeds[name + "-channels-0"] = put(f, 66, le16(0))
+    seeds["w64-ext-list-fmt-size-lost-channels-0"] = put(
+        put(seeds["w64-ext-list-channels-0"], 56, le64(0x7F7F7F7F)), 66, le16(0))
+    return seeds
+
+
+files.update(second_repair_seeds())
 
 # Each writer over the files it works on, with and without a failing disk.
 uses = {
