@@ -1158,6 +1158,13 @@ TEST_F(WuarcToolTest, APatternThatMatchesNothingIsNamedAndTheRestStored) {
     EXPECT_NE(std::string::npos, r.output.find("wuarc: nothing to store\n")) << r.output;
     EXPECT_EQ(before, Snapshot(dir));
   }
+  // Beside the notices, the pattern that fails the command says so.
+  ToolRun r = Wuarc("create x.ach 'app1/*.log' 'app2/*.log' 'nodir/*.log'", dir);
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("wuarc: cannot add nodir/*.log: its folder is missing\n"))
+      << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("cannot add app2")) << r.output;
+  EXPECT_EQ(before, Snapshot(dir));
 }
 
 // A link whose target is missing or loops (an editor's lock link, a link to
@@ -1231,18 +1238,30 @@ TEST_F(WuarcToolTest, ALinkToNothingInAFolderIsPassedOver) {
   EXPECT_NE(std::string::npos, r.output.find(P(deep + "/fifo") + " is not a regular file"))
       << r.output;
 
-  // The archive's name links to the file it makes: a glob that names it,
-  // run once and again, passes it over as the output and writes through it.
-  MakeDir("w");
-  MakeDir("made");
+  // The archive's (the package's) name links to the file it makes: a glob
+  // that names it, run once and again, passes it over as the output and
+  // writes through it.
+  for (const char* folder : {"w", "v", "made"}) MakeDir(folder);
   PutFile(P("w/a.txt"), "a");
+  PutFile(P("v/a.txt"), "a");
   ASSERT_EQ(0, symlink("../made/real.ach", P("w/out.ach").c_str()));
+  ASSERT_EQ(0, symlink("../made/real.run", P("v/out.run").c_str()));
+  const struct {
+    const char* folder;
+    const char* command;
+    const char* output;
+    const char* made;
+  } outputs[] = {{"w", "create out.ach *", "w/out.ach", "made/real.ach"},
+                 {"v", "package out.run --stub a.txt '*.*'", "v/out.run", "made/real.run"}};
   for (int run = 0; run < 2; ++run) {
-    r = Wuarc("create out.ach *", P("w"));
-    EXPECT_EQ(0, r.status) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find(P("w/out.ach") + " is this command's output"))
-        << r.output;
-    EXPECT_NE(std::string::npos, Wuarc("list made/real.ach", dir).output.find("1 entry"));
+    for (const auto& c : outputs) {
+      SCOPED_TRACE(c.command);
+      r = Wuarc(c.command, P(c.folder));
+      EXPECT_EQ(0, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find(P(c.output) + " is this command's output"))
+          << r.output;
+      EXPECT_NE(std::string::npos, Wuarc(std::string("list ") + c.made, dir).output.find("1 entr"));
+    }
   }
 }
 

@@ -225,9 +225,10 @@ class ToolProgress : public CWuArchiveProgress {
                           : archive && *archive->LeftOutPath() ? archive->LeftOutPath()
                                                                : ItemName();
       DWORD a = GetFileAttributesW(item);
-      // The archive's own name, a link to the file it is about to make,
-      // leads nowhere yet: it is the command's output.
-      const bool nowhere = output != item && ArcLeadsNowhere(item);
+      // The archive's own name (or a package's), a link to the file it is
+      // about to make, leads nowhere yet: it is the command's output.
+      const bool nowhere =
+          std::find(outputs.begin(), outputs.end(), item) == outputs.end() && ArcLeadsNowhere(item);
       const bool output = !nowhere && (a == INVALID_FILE_ATTRIBUTES ||
                                        !(a & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY)));
       const char* what = output                            ? "is this command's output"
@@ -271,7 +272,7 @@ class ToolProgress : public CWuArchiveProgress {
   bool namedLeftOut = false;  // that source was not stored
   int told = 0;               // files stored and sources passed over, as told
   const CArchive2* archive = nullptr;  // the archive sources are added to
-  std::u16string output;               // its full path, when it is made anew
+  std::vector<std::u16string> outputs; // the full paths of what the command makes anew
   std::vector<std::string> replaced;   // old entries replaced under another case
 
  private:
@@ -570,7 +571,10 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         SUCCEEDED(archive.GetCountAddEntry(source.c_str(), count, flags)) && count == 0) {
       progress.EndLine();
       std::fprintf(stderr, "wuarc: no file matches %s\n", path.c_str());
-      if (!PatternFolderExists(source)) return kExitFailed;
+      if (!PatternFolderExists(source)) {
+        std::fprintf(stderr, "wuarc: cannot add %s: its folder is missing\n", path.c_str());
+        return kExitFailed;
+      }
       ++unmatched;
     }
   }
@@ -592,7 +596,8 @@ int CreateArchive(const std::string& archivePath, const Options& o, size_t first
   progress.adding = true;
   ToolArchive archive;
   progress.archive = &archive;
-  progress.output = FullPathOf(archivePath);
+  progress.outputs.push_back(FullPathOf(archivePath));
+  for (const std::string& path : keepOut) progress.outputs.push_back(FullPathOf(path));
   HRESULT hr = archive.Open(W(archivePath).c_str(), WUARC_MODE_CREATE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "create");
   for (const std::string& path : keepOut) archive.KeepOutOfArchive(W(path).c_str());
