@@ -1341,15 +1341,14 @@ HRESULT RepairHeader(HANDLE file, bool wave64, const WAVEFORMATEX* defaults, ULO
     DataExtent extent;
     hr = FitData(file, wave64, own.audio, own.stated, file_size, kept.align, true, &extent);
     if (FAILED(hr)) return hr;
-    // Sizes that agree stay; a data size of 0 agrees only with a "fact"
-    // count of none, and in Wave64 as a size that counts its own header.
-    const bool agree = extent.data == own.stated && own.sized &&
-                       extent.form_end == StatedFormEnd(file, wave64) && IsFormOf(file, wave64);
-    if (agree && own.stated > 0) return S_OK;
+    // Sizes that agree stay (in Wave64 a data size that counts its own
+    // header).
+    if (extent.data == own.stated && own.sized && extent.form_end == StatedFormEnd(file, wave64) &&
+        IsFormOf(file, wave64))
+      return S_OK;
     FactCount fact;
     hr = FitFact(file, wave64, own, kept, extent.data, &fact);
     if (FAILED(hr)) return hr;
-    if (agree && !fact.write) return S_OK;
     HeaderUndo undo(file, own.audio, fact.write ? own.fact_at : 0);
     hr = RewriteFoundHeader(file, wave64, nullptr, 0, own.audio, extent);
     if (SUCCEEDED(hr) && fact.write) hr = WriteFactCount(file, own, fact);

@@ -941,6 +941,14 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
   // A kept format whose sizes and "fact" count were never written.
   std::string uncounted = wav(float_ext, true);
   uncounted.replace(uncounted.find("fact") + 8, 4, 4, '\0');
+  // A recorder killed right after its header (or a byte or three into the
+  // first frame), the format damaged and a "fact" count written: the data
+  // holds no whole frame.
+  const auto headed = [&](bool w64, const std::string& part) {
+    const std::string file = w64 ? SoundW64(NoChannels(fmt16), part, before64)
+                                 : SoundWav(NoChannels(fmt16), before, part);
+    return SizesZeroed(file, w64, file.size() - part.size());
+  };
   struct Case {
     const char* name;
     bool w64;
@@ -977,6 +985,10 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
       {"w64 cut a byte into a frame, an ID3v1 tag after the form", true, cut_tagged64},
       {"cut a byte into a frame, a chunk and an ID3v1 tag after the form", false,
        cut_chunk_tagged},
+      {"channels 0, a fact count, no audio, sizes 0", false, headed(false, "")},
+      {"channels 0, a fact count, 3 bytes of audio, sizes 0", false, headed(false, "\1\2\3")},
+      {"w64 channels 0, a fact count, no audio, sizes 0", true, headed(true, "")},
+      {"w64 channels 0, a fact count, 1 byte of audio, sizes 0", true, headed(true, "\1")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1005,10 +1017,12 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
       EXPECT_TRUE(f.Contents() == once);
     }
   }
-  // An IMA ADPCM recording cut inside its first block, its sizes never
+  // An IMA ADPCM recording cut inside its first block, its data size never
   // written but the form's, a tag after the form: no whole block is the
-  // data (in Wave64 a size that counts its header), the "fact" count
-  // becomes 0, and the form keeps its size; a second run changes nothing.
+  // data, which a WAV data size of 0 says (the file stays as it is, its
+  // "fact" count too); a Wave64 size of 0, which does not count its own
+  // header, is rewritten with the count, and the form keeps its size. A
+  // second run changes nothing.
   const std::string ima = FormatBody(0x11, 1, 8000, 4, 256, Bytes().U16(505).s);
   for (bool w64 : {false, true}) {
     SCOPED_TRACE(w64 ? "w64 IMA ADPCM cut in its first block" : "IMA ADPCM cut in its first block");
@@ -1024,9 +1038,21 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
     TempFile f(file);
     ASSERT_EQ(rifftest::RepairHeader(f.h(), w64, 4096), S_OK);
     const std::string once = f.Contents();
-    EXPECT_TRUE(once == Claiming(expected, w64, audio_at, 0));
+    EXPECT_TRUE(once == (w64 ? Claiming(expected, w64, audio_at, 0) : file));
     EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, 4096), S_OK);
     EXPECT_TRUE(f.Contents() == once);
+  }
+  // A file of no audio whose "fact" count says otherwise, as libsndfile
+  // writes an empty ADPCM Wave64 file: nothing proves it damaged, and it
+  // stays as it is.
+  for (bool w64 : {false, true}) {
+    SCOPED_TRACE(w64 ? "w64 no audio, a fact count" : "no audio, a fact count");
+    const std::string empty =
+        w64 ? SoundW64(ima, "", Bytes().Chunk64(kGuidFact, Bytes().U64(0x7FFFFFFFFFFFD8EFull).s).s)
+            : SoundWav(ima, Bytes().Chunk("fact", Bytes().U32(1010).s).s, "");
+    TempFile f(empty);
+    EXPECT_EQ(rifftest::RepairHeader(f.h(), w64, 4096), S_OK);
+    EXPECT_TRUE(f.Contents() == empty);
   }
   // Defaults that give a format the repair would take for damaged (12 bits
   // in 1-byte samples, A-law of 16 bits) where the file's tag and bits are
