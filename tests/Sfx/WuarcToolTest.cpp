@@ -1165,6 +1165,17 @@ TEST_F(WuarcToolTest, APatternThatMatchesNothingIsNamedAndTheRestStored) {
       << r.output;
   EXPECT_EQ(std::string::npos, r.output.find("cannot add app2")) << r.output;
   EXPECT_EQ(before, Snapshot(dir));
+  // A '*' or '?' the archive reads as text: a glob meant for files that are
+  // there fails the command rather than leave them out with a notice.
+  for (const char* pattern : {"app1/*.l*", "app1/*.lo?", "app1/**.log", "app1/a?*"}) {
+    SCOPED_TRACE(pattern);
+    ToolRun r = Wuarc(std::string("create x.ach app1/a.log '") + pattern + "'", dir);
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos,
+              r.output.find(std::string("wuarc: cannot add ") + pattern + ": a pattern's wildcard"))
+        << r.output;
+    EXPECT_EQ(before, Snapshot(dir));
+  }
 }
 
 // A link whose target is missing or loops (an editor's lock link, a link to

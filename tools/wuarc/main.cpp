@@ -16,8 +16,10 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Sfx/ArchivePattern.h"
 #include "Sfx/CArchive2.h"
 #include "foundation/WuFolders.h"
 #include "platform/kernel/filemode.h"
@@ -49,7 +51,9 @@ constexpr const char kUsage[] =
     "        that matches nothing in a folder that exists is named and the\n"
     "        rest is stored; a command whose every PATH is such a pattern\n"
     "        has nothing to store and fails, writing nothing. A pattern\n"
-    "        whose folder is missing fails it as a missing PATH does, and a\n"
+    "        whose folder is missing fails it as a missing PATH does, so\n"
+    "        does one that matches nothing with a '*' or '?' it reads as\n"
+    "        text (\"*.l*\": a wildcard is one '*' first or last), and a\n"
     "        folder that cannot be read or entered as a file that cannot be\n"
     "        read does. A file reached twice (\"d d/a.txt\") is stored once,\n"
     "        as add replaces.\n"
@@ -508,6 +512,18 @@ bool PatternFolderExists(const std::u16string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether a pattern's text, past its leading or before its trailing '*',
+// holds a '*' or '?'. The archive reads those as themselves ("*.l*" names
+// what ends in ".l*"), so such a pattern that matches nothing may well be
+// meant for files that are there: it fails the command rather than leave
+// them out with a notice.
+bool HoldsWildcardsReadAsText(const std::u16string& path) {
+  tARCPATTERN p;
+  if (!ArcParsePattern(ArcFileNamePart(path.c_str()), &p) || p.kind == ArcPatternKind::kAll)
+    return false;
+  return std::u16string_view(p.text, p.length).find_first_of(u"*?") != std::u16string_view::npos;
+}
+
 // ---- Commands ------------------------------------------------------------------------
 // Adds positional arguments `first`.. under the paths as given. Every path
 // is checked before anything is added.
@@ -573,6 +589,13 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
       std::fprintf(stderr, "wuarc: no file matches %s\n", path.c_str());
       if (!PatternFolderExists(source)) {
         std::fprintf(stderr, "wuarc: cannot add %s: its folder is missing\n", path.c_str());
+        return kExitFailed;
+      }
+      if (HoldsWildcardsReadAsText(source)) {
+        std::fprintf(stderr,
+                     "wuarc: cannot add %s: a pattern's wildcard is one '*' first or last, or "
+                     "\"*.*\"\n",
+                     path.c_str());
         return kExitFailed;
       }
       ++unmatched;
