@@ -496,9 +496,9 @@ bool StoredFolderOf(const std::string& path, bool below, std::string* folder, st
 
 // The full path of `path` as the archive makes it, without a trailing
 // separator; empty when it cannot be made.
-std::u16string FullPathOf(const std::string& path) {
+std::u16string FullPathOf(const std::u16string& path) {
   WCHAR full[kArchivePathUnits];
-  if (!ArcFullPath(W(path).c_str(), full, kArchivePathUnits)) return u"";
+  if (!ArcFullPath(path.c_str(), full, kArchivePathUnits)) return u"";
   ArcStripTrailingSeparators(full);
   return full;
 }
@@ -554,13 +554,8 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
     const std::string& path = o.args[i];
     std::u16string folder = W(folders[i - first]);
     std::u16string source = W(SourcePath(o, i));
-    // Its full name as the archive makes it, without a trailing separator.
-    WCHAR full[kArchivePathUnits];
-    DWORD a = INVALID_FILE_ATTRIBUTES;
-    if (ArcFullPath(source.c_str(), full, kArchivePathUnits)) {
-      ArcStripTrailingSeparators(full);
-      a = GetFileAttributesW(full);
-    }
+    const std::u16string full = FullPathOf(source);
+    const DWORD a = full.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(full.c_str());
     progress.namedFile =
         a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
     progress.told = 0;
@@ -619,8 +614,8 @@ int CreateArchive(const std::string& archivePath, const Options& o, size_t first
   progress.adding = true;
   ToolArchive archive;
   progress.archive = &archive;
-  progress.outputs.push_back(FullPathOf(archivePath));
-  for (const std::string& path : keepOut) progress.outputs.push_back(FullPathOf(path));
+  progress.outputs.push_back(FullPathOf(W(archivePath)));
+  for (const std::string& path : keepOut) progress.outputs.push_back(FullPathOf(W(path)));
   HRESULT hr = archive.Open(W(archivePath).c_str(), WUARC_MODE_CREATE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "create");
   for (const std::string& path : keepOut) archive.KeepOutOfArchive(W(path).c_str());
