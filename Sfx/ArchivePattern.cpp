@@ -6,9 +6,9 @@
 
 namespace {
 
-bool Equal(LPCWSTR a, int a_len, LPCWSTR b, int b_len) {
+bool Equal(LPCWSTR a, int a_len, LPCWSTR b, int b_len, bool ignore_case = true) {
   return platform::CompareText(a, static_cast<size_t>(a_len), b, static_cast<size_t>(b_len),
-                               true) == 0;
+                               ignore_case) == 0;
 }
 
 bool EndsWith(LPCWSTR name, const tARCPATTERN& p) {
@@ -21,9 +21,9 @@ bool BeginsWith(LPCWSTR name, const tARCPATTERN& p) {
   return n >= p.length && Equal(name, p.length, p.text, p.length);
 }
 
-bool Is(LPCWSTR name, const tARCPATTERN& p) {
+bool Is(LPCWSTR name, const tARCPATTERN& p, bool ignore_case = true) {
   int n = static_cast<int>(platform::WStrLen(name));
-  return Equal(name, n, p.text, p.length);
+  return Equal(name, n, p.text, p.length, ignore_case);
 }
 
 }  // namespace
@@ -55,4 +55,9 @@ bool ArcPatternMatches(const tARCPATTERN& p, LPCWSTR name) {
       return Is(name, p) || Is(file, p);
   }
   return false;
+}
+
+bool ArcPatternMatchesCase(const tARCPATTERN& p, LPCWSTR name) {
+  if (!name || p.kind != ArcPatternKind::kExact) return false;
+  return Is(name, p, false) || Is(ArcFileNamePart(name), p, false);
 }

@@ -4,8 +4,9 @@
 //   "*" + text   names (or their file-name parts) that end with text;
 //   text + "*"   names (or their file-name parts) that begin with text;
 //   anything else (no "*", or a "*" in another place) is an exact name:
-//                the whole name or its file-name part, and the search
-//                stops at the first match.
+//                the whole name or its file-name part; it names one entry,
+//                the first whose name is its text case and all, else the
+//                first that matches.
 // Comparisons ignore case. A pattern of one character or none is refused.
 #pragma once
 
@@ -27,3 +28,6 @@ struct tARCPATTERN {
 // False for a null pattern or one of at most one character.
 bool ArcParsePattern(LPCWSTR pattern, tARCPATTERN* out);
 bool ArcPatternMatches(const tARCPATTERN& pattern, LPCWSTR name);
+// Whether an exact pattern matches the name case and all, in the same
+// shape: the whole name or its file-name part. False for other kinds.
+bool ArcPatternMatchesCase(const tARCPATTERN& pattern, LPCWSTR name);

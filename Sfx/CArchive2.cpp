@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "Sfx/ArchiveEntry.h"
+#include "Sfx/ArchivePattern.h"
 #include "foundation/WuString.h"
 #include "platform/kernel/error.h"
 #include "platform/kernel/files.h"
@@ -447,12 +448,48 @@ HRESULT CArchive2::FindNext(tARCENTRY* entry) {
   return 0;
 }
 
-// 0 with the entry of exactly that name (case-insensitive), 1 when none.
+// 0 with the entry of exactly that name, 1 when none. Names are compared
+// without regard to case ("readme.txt" finds "README.TXT"), but an entry
+// whose name is the text case and all comes first: of two entries whose
+// names differ in case alone (two files where the archive was made), each
+// is found by its own name. A walk that fails finds nothing.
 HRESULT CArchive2::FindByName(LPCWSTR name, tARCENTRY* entry) {
   if (!name || !m_endValid) return 1;
-  for (HRESULT hr = FindFirst(entry); hr == 0; hr = FindNext(entry))
-    if (lstrcmpiW(entry->name, name) == 0) return 0;
-  return 1;
+  tARCENTRY walk;
+  bool found = false;
+  HRESULT hr;
+  for (hr = FindFirst(&walk); hr == 0; hr = FindNext(&walk)) {
+    if (lstrcmpiW(walk.name, name) != 0) continue;
+    bool exact = lstrcmpW(walk.name, name) == 0;
+    if (exact || !found) *entry = walk;
+    if (exact) return 0;
+    found = true;
+  }
+  return found && hr == 1 ? 0 : 1;
+}
+
+// An exact pattern names one entry: the first whose name is the pattern's
+// text case and all (the whole name or its file-name part, as the pattern
+// matches), else the first it matches without regard to case, as archives
+// made elsewhere expect ("readme.txt" names "README.TXT").
+HRESULT CArchive2::PickExact(const tARCPATTERN& p, LONG* index) {
+  *index = -1;
+  if (p.kind != ArcPatternKind::kExact) return 0;
+  tARCENTRY e;
+  HRESULT hr;
+  for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
+    if (ArcPatternMatchesCase(p, e.name)) {
+      *index = e.index;
+      return 0;
+    }
+    if (*index < 0 && ArcPatternMatches(p, e.name)) *index = e.index;
+  }
+  if (FAILED(hr)) *index = -1;  // a case-exact entry may lie past the damage
+  return FAILED(hr) ? hr : 0;
+}
+
+bool CArchive2::Takes(const tARCPATTERN& p, LONG pick, const tARCENTRY& e) {
+  return p.kind == ArcPatternKind::kExact ? e.index == pick : ArcPatternMatches(p, e.name);
 }
 
 // One directory offset per record, up to the records really there.

@@ -46,6 +46,7 @@
 #include "platform/kernel/types.h"
 
 struct tARCENTRY;
+struct tARCPATTERN;
 struct tARCSTREAM;
 struct z_stream_s;
 
@@ -90,7 +91,8 @@ class CArchive2 {
   // Entry count of the end record; -1 when not open.
   LONG GetArchiveCount();
   HRESULT GetEntryName(LONG index, LPWSTR buffer, int size);
-  // By exact name (case-insensitive): 0 found, 1 not found (0 written).
+  // By exact name: the entry of that name in its case, else the first in
+  // any case. 0 found, 1 not found (0 written).
   HRESULT GetEntryUncompressedSize(LPCWSTR name, ULONGLONG& size);
   HRESULT GetEntryCompressedSize(LPCWSTR name, ULONGLONG& size);
   HRESULT GetEntryCompressionType(LPCWSTR name, DWORD& method);
@@ -183,6 +185,13 @@ class CArchive2 {
   HRESULT FindFirst(tARCENTRY* entry);
   HRESULT FindNext(tARCENTRY* entry);
   HRESULT FindByName(LPCWSTR name, tARCENTRY* entry);
+  // The directory index of the one entry an exact pattern names, -1 when
+  // none (and for the other kinds, which need no pick); a failed walk is
+  // the result.
+  HRESULT PickExact(const tARCPATTERN& pattern, LONG* index);
+  // Whether a walk by pattern takes `entry`: for an exact pattern, the
+  // entry PickExact named.
+  static bool Takes(const tARCPATTERN& pattern, LONG pick, const tARCENTRY& entry);
   HRESULT BuildOffsetTable();
   bool EntryByIndex(LONG index, tARCENTRY* entry);
 

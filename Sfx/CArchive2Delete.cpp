@@ -13,20 +13,20 @@ tUMDELETEMARK* MarkAt(tWULIST* list, LONG index) {
 }  // namespace
 
 // Marks the entries that match. Every entry gets a mark on the first call
-// (1 matched, 0 not), so that entries after an exact name's first match are
-// kept rather than missing; an exact name marks only its first match.
+// (1 matched, 0 not), so that entries after an exact name's match are kept
+// rather than missing; an exact name marks only the one entry it names.
 HRESULT CArchive2::DeleteEntryFromArchive(LPCWSTR pattern, DWORD flags) {
   if (!IsOpen() || m_mode != WUARC_MODE_DELETE || !m_entries) return E_FAIL;
   tARCPATTERN p;
   if (!ArcParsePattern(pattern, &p))
     return Fail(WUARC_ERR_BUFFER, u"DeleteEntryFromArchive", pattern, WU_E_BUFFER_TOO_SMALL);
   m_deleteFlags = flags;
-  bool exactDone = false;
+  LONG pick;
+  HRESULT hr = PickExact(p, &pick);
+  if (FAILED(hr)) return hr;
   tARCENTRY e;
-  HRESULT hr;
   for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
-    bool match = !exactDone && ArcPatternMatches(p, e.name);
-    if (match && p.kind == ArcPatternKind::kExact) exactDone = true;
+    bool match = Takes(p, pick, e);
     if (e.index >= m_entries->count) {
       tUMDELETEMARK mark{match ? 1u : 0u, 0};
       if (FAILED(WuList_InsertItem(m_entries, -1, &mark)))

@@ -99,10 +99,12 @@ HRESULT CArchive2::SizeOfMatches(LPCWSTR pattern, ULONGLONG* size) {
   tARCPATTERN p;
   if (!ArcParsePattern(pattern, &p))
     return Fail(WUARC_ERR_BUFFER, u"Pattern", pattern, WU_E_BUFFER_TOO_SMALL);
+  LONG pick;
+  HRESULT hr = PickExact(p, &pick);
+  if (FAILED(hr)) return hr;
   tARCENTRY e;
-  HRESULT hr;
   for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
-    if (!ArcPatternMatches(p, e.name)) continue;
+    if (!Takes(p, pick, e)) continue;
     *size = AddSizes(*size, e.record.facts.size);
     if (p.kind == ArcPatternKind::kExact) break;
   }
@@ -220,12 +222,15 @@ HRESULT CArchive2::ExtractEntry(LPCWSTR pattern, LPCWSTR folder, DWORD flags) {
   if (FAILED(hr)) return hr;
   m_extractFlags = flags;
   m_madeFolder[0] = 0;
+  LONG pick;
+  hr = PickExact(p, &pick);
+  if (FAILED(hr)) return hr;
   BeginItem(pattern, need, (flags & WUARC_EXTRACT_NAME_ONLY) != 0);
   bool matched = false;
   HRESULT result = 0;
   tARCENTRY e;
   for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
-    if (!ArcPatternMatches(p, e.name)) continue;
+    if (!Takes(p, pick, e)) continue;
     matched = true;
     result = ExtractOne(e, folder, flags);
     if (FAILED(result) || p.kind == ArcPatternKind::kExact) break;

@@ -870,12 +870,14 @@ HRESULT CArchive2::ValidateEntry(LPCWSTR pattern) {
     return Fail(WUARC_ERR_BUFFER, u"ValidateEntry", pattern, WU_E_BUFFER_TOO_SMALL);
   ULONGLONG need = 0;
   SizeOfMatches(pattern, &need);
+  LONG pick;
+  HRESULT hr = PickExact(p, &pick);
+  if (FAILED(hr)) return hr;
   BeginItem(pattern, need, false);
   HRESULT result = 1;  // nothing matched
   tARCENTRY e;
-  HRESULT hr;
   for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
-    if (!ArcPatternMatches(p, e.name)) continue;
+    if (!Takes(p, pick, e)) continue;
     result = ValidateEntryData(e);
     if (FAILED(result) || p.kind == ArcPatternKind::kExact) break;
   }

@@ -254,6 +254,75 @@ TEST_F(ArchiveWriteTest, DeleteByPatternAndByExactName) {
   EXPECT_EQ(HandArchive().Build(), GetFile(P("d.um")));
 }
 
+// An exact name picks the entry whose name it is case and all (the whole
+// name or its file-name part), else the first it matches without regard to
+// case; the same one for size, extract, validate, delete and the getters.
+TEST_F(ArchiveWriteTest, AnExactNamePicksTheEntryOfItsOwnCase) {
+  struct Case {
+    std::vector<std::u16string> names;  // entry i holds i + 1 bytes
+    std::u16string pattern;
+    int pick;    // the entry it picks, -1 none
+    int getter;  // the entry the getters find by that whole name, -1 none
+  } cases[] = {
+      {{u"src\\a.txt", u"src\\A.txt"}, u"src\\a.txt", 0, 0},
+      {{u"src\\a.txt", u"src\\A.txt"}, u"src\\A.txt", 1, 1},
+      {{u"src\\A.txt", u"src\\a.txt"}, u"src\\a.txt", 1, 1},
+      {{u"src\\A.txt", u"src\\a.txt"}, u"src\\A.txt", 0, 0},
+      {{u"src\\A.txt", u"doc\\a.txt"}, u"a.txt", 1, -1},
+      {{u"A.TXT", u"src\\a.txt"}, u"a.txt", 1, 0},
+      {{u"README.TXT"}, u"readme.txt", 0, 0},
+      {{u"src\\A.TXT", u"src\\a.Txt"}, u"src\\a.txt", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.pattern) + " in " + U8(c.names.front()) + ", " + U8(c.names.back()));
+    HandArchive h;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      // Only the picked entry is whole: validating another one fails.
+      HandEntry& e = h.Add(c.names[i], std::string(i + 1, 'x'));
+      if (static_cast<int>(i) != c.pick) e.storedCrc ^= 1;
+    }
+    PutFile(P("c.um"), h.Build());
+    const std::string out = wutest::MakeTempDir("out");
+    CArchive2 a;
+    ASSERT_EQ(S_OK, a.Open(W("c.um").c_str(), WUARC_MODE_READ, nullptr));
+    ULONGLONG size = 99;
+    EXPECT_EQ(0, a.GetSizeExtractEntry(c.pattern.c_str(), size, 0));
+    EXPECT_EQ(static_cast<ULONGLONG>(c.pick + 1), size);
+    EXPECT_EQ(c.pick < 0 ? 1 : 0, a.ValidateEntry(c.pattern.c_str()));
+    EXPECT_EQ(c.pick < 0 ? 1 : 0, a.ExtractEntry(c.pattern.c_str(), U16(out).c_str(), 0));
+    EXPECT_EQ(static_cast<ULONGLONG>(c.getter + 1),
+              a.GetEntryUncompressedSize(c.pattern.c_str(), size) == 0 ? size : 0);
+    DWORD crc = 0;
+    a.GetEntryCRC32(c.pattern.c_str(), crc);
+    EXPECT_EQ(c.getter < 0 ? 0 : Crc(std::string(c.getter + 1, 'x')), crc);
+    a.Close();
+    std::string expected;
+    if (c.pick >= 0) {
+      std::string path = U8(c.names[c.pick]);
+      std::replace(path.begin(), path.end(), '\\', '/');
+      expected = "/" + path + " " + std::to_string(c.pick + 1) + " " +
+                 std::to_string(Crc(std::string(c.pick + 1, 'x'))) + "\n";
+    }
+    std::string files, line;  // the files extracted (folders have no size)
+    for (std::istringstream lines(Snapshot(out)); std::getline(lines, line);)
+      if (line.find(' ') != std::string::npos) files += line + "\n";
+    EXPECT_EQ(expected, files);
+
+    ASSERT_EQ(S_OK, a.Open(W("c.um").c_str(), WUARC_MODE_DELETE, nullptr));
+    EXPECT_EQ(0, a.DeleteEntryFromArchive(c.pattern.c_str(), 0));
+    std::vector<LONG> marks, want;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      marks.push_back(a.GetEntryDeleteStatus(static_cast<LONG>(i)));
+      want.push_back(static_cast<int>(i) == c.pick ? 1 : 0);
+    }
+    EXPECT_EQ(want, marks);
+    a.Close();
+    std::vector<std::u16string> kept = c.names;
+    if (c.pick >= 0) kept.erase(kept.begin() + c.pick);
+    EXPECT_EQ(kept, Names("c.um"));
+  }
+}
+
 TEST_F(ArchiveWriteTest, AnnotateRewritesTheEndRecordAndKeepsTrailingBytes) {
   HandArchive h;
   h.Add(u"a.txt", "a");

@@ -1315,6 +1315,29 @@ TEST_F(WuarcToolTest, AddNamesAnEntryItReplacesWhoseNameDiffersInCase) {
   EXPECT_EQ(before, GetFile(P("z.ach")));
 }
 
+// Of two entries whose names differ in case alone, each is reached by its
+// own name, whichever the folder listed first.
+TEST_F(WuarcToolTest, AnExactNamePicksTheEntryOfItsOwnCase) {
+  MakeDir("src");
+  PutFile(P("src/a.txt"), "lower");
+  PutFile(P("src/A.txt"), "UPPER");
+  ASSERT_EQ(0, Wuarc("create x.ach src", dir).status);
+  for (const char* name : {"a.txt", "A.txt"}) {
+    const std::string out = std::string("out-") + name;
+    ToolRun r = Wuarc("extract x.ach -d " + out + " 'src\\" + name + "'", dir);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_EQ("src", Names(P(out)));
+    EXPECT_EQ(name, Names(P(out + "/src")));
+    EXPECT_EQ(name[0] == 'a' ? "lower" : "UPPER", GetFile(P(out + "/src/" + name)));
+  }
+  ToolRun r = Wuarc("delete x.ach 'src\\a.txt'", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  r = Wuarc("list x.ach", dir);
+  EXPECT_NE(std::string::npos, r.output.find("2 entries")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("src\\A.txt")) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("src\\a.txt")) << r.output;
+}
+
 // A folder that cannot be listed (no right to read it, or to enter it) is
 // not stored as an empty one, its contents lost without a word: met in a
 // tree, given by name or holding a pattern's files, it fails create, add
