@@ -1165,9 +1165,11 @@ TEST_F(WuarcToolTest, APatternThatMatchesNothingIsNamedAndTheRestStored) {
       << r.output;
   EXPECT_EQ(std::string::npos, r.output.find("cannot add app2")) << r.output;
   EXPECT_EQ(before, Snapshot(dir));
-  // A '*' or '?' the archive reads as text: a glob meant for files that are
-  // there fails the command rather than leave them out with a notice.
-  for (const char* pattern : {"app1/*.l*", "app1/*.lo?", "app1/**.log", "app1/a?*"}) {
+  // A '*' or '?' the archive reads as text, or a bracket expression (rotated
+  // logs in a nightly script): a glob meant for files that are there fails
+  // the command rather than leave them out with a notice.
+  for (const char* pattern : {"app1/*.l*", "app1/*.lo?", "app1/**.log", "app1/a?*",
+                              "app1/*.log.[0-9]", "app1/[!~]*", "app1/*[]]", "app1/a.[lL]*"}) {
     SCOPED_TRACE(pattern);
     ToolRun r = Wuarc(std::string("create x.ach app1/a.log '") + pattern + "'", dir);
     EXPECT_EQ(1, r.status) << r.output;
@@ -1175,6 +1177,15 @@ TEST_F(WuarcToolTest, APatternThatMatchesNothingIsNamedAndTheRestStored) {
               r.output.find(std::string("wuarc: cannot add ") + pattern + ": a pattern's wildcard"))
         << r.output;
     EXPECT_EQ(before, Snapshot(dir));
+  }
+  // A '[' that opens no bracket expression is text to a shell too: such a
+  // pattern that matches nothing is a notice.
+  for (const char* pattern : {"app1/*.log[", "app1/*[].log", "app1/[*"}) {
+    SCOPED_TRACE(pattern);
+    ToolRun r = Wuarc(std::string("create x.ach app1/a.log '") + pattern + "'", dir);
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(std::string("wuarc: no file matches ") + pattern))
+        << r.output;
   }
 }
 

@@ -52,11 +52,11 @@ constexpr const char kUsage[] =
     "        rest is stored; a command whose every PATH is such a pattern\n"
     "        has nothing to store and fails, writing nothing. A pattern\n"
     "        whose folder is missing fails it as a missing PATH does, so\n"
-    "        does one that matches nothing with a '*' or '?' it reads as\n"
-    "        text (\"*.l*\": a wildcard is one '*' first or last), and a\n"
-    "        folder that cannot be read or entered as a file that cannot be\n"
-    "        read does. A file reached twice (\"d d/a.txt\") is stored once,\n"
-    "        as add replaces.\n"
+    "        does one that matches nothing with a '*' or '?' or brackets it\n"
+    "        reads as text (\"*.l*\", \"*.log.[0-9]\": a wildcard is one '*'\n"
+    "        first or last), and a folder that cannot be read or entered as a\n"
+    "        file that cannot be read does. A file reached twice\n"
+    "        (\"d d/a.txt\") is stored once, as add replaces.\n"
     "        Entries are deflated at level 6 unless told otherwise.\n"
     "  wuarc add ARCHIVE [--store | --level N] [-C DIR] PATH...\n"
     "        Adds to an archive, naming entries and failing as create does;\n"
@@ -513,16 +513,31 @@ bool PatternFolderExists(const std::u16string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether a text holds a bracket expression as a shell reads one: a '['
+// with a ']' after it that does not stand first inside ("[0-9]", "[!~]",
+// "[]]"; not "[]" or "[" alone).
+bool HoldsBracketExpression(std::u16string_view text) {
+  for (size_t open = text.find(u'['); open != std::u16string_view::npos;
+       open = text.find(u'[', open + 1)) {
+    size_t first = open + 1;
+    if (first < text.size() && (text[first] == u'!' || text[first] == u'^')) ++first;
+    if (first < text.size() && text.find(u']', first + 1) != std::u16string_view::npos) return true;
+  }
+  return false;
+}
+
 // Whether a pattern's text, past its leading or before its trailing '*',
-// holds a '*' or '?'. The archive reads those as themselves ("*.l*" names
-// what ends in ".l*"), so such a pattern that matches nothing may well be
-// meant for files that are there: it fails the command rather than leave
-// them out with a notice.
+// holds a '*' or '?', or a bracket expression. The archive reads those as
+// themselves ("*.l*" names what ends in ".l*", "*.log.[0-9]" what ends in
+// ".log.[0-9]"), so such a pattern that matches nothing may well be meant
+// for files that are there: it fails the command rather than leave them
+// out with a notice.
 bool HoldsWildcardsReadAsText(const std::u16string& path) {
   tARCPATTERN p;
   if (!ArcParsePattern(ArcFileNamePart(path.c_str()), &p) || p.kind == ArcPatternKind::kAll)
     return false;
-  return std::u16string_view(p.text, p.length).find_first_of(u"*?") != std::u16string_view::npos;
+  const std::u16string_view text(p.text, p.length);
+  return text.find_first_of(u"*?") != std::u16string_view::npos || HoldsBracketExpression(text);
 }
 
 // ---- Commands ------------------------------------------------------------------------
