@@ -112,6 +112,7 @@ void CArchive2::ResetState() {
   m_ownFiles.clear();
   m_addedNames.clear();
   m_leftOut.clear();
+  m_leftOutUnread = false;
   m_opened = {};
   m_stamped = false;
   m_madeFolder[0] = 0;

@@ -143,13 +143,18 @@ class CArchive2 {
   // of its own and is stored. A file left out so, but for the work copy,
   // is told to the progress as skipped (WUARC_STATUS_SKIPPED, its path as
   // the item name), as are the links to folders inside a tree, the
-  // devices and pipes, and the links whose target is missing or loops
-  // that adding passes over in a folder or a pattern's matches. False when
+  // devices and pipes, the links whose target is missing or loops, and the
+  // entries whose facts cannot be read (LeftOutUnread) that adding passes
+  // over in a folder or a pattern's matches. False when
   // `path` names nothing.
   bool KeepOutOfArchive(LPCWSTR path);
   // The full path of the source last told to the progress as skipped while
   // adding (the item name holds at most 259 units of it); empty before.
   LPCWSTR LeftOutPath() const { return m_leftOut.c_str(); }
+  // Whether that source is an entry of a folder whose facts cannot be read
+  // (a mount that no longer answers, another user's private mount), which
+  // adding names in its folder and passes over as well.
+  bool LeftOutUnread() const { return m_leftOutUnread; }
   HRESULT GetSizeAddEntry(LPCWSTR path, ULONGLONG& size, DWORD flags);
   HRESULT GetCountAddEntry(LPCWSTR path, LONG& count, DWORD flags);
   HRESULT IsSpaceForAddEntry(LPCWSTR path, DWORD flags);
@@ -254,7 +259,7 @@ class CArchive2 {
   HRESULT TruncateOutput();
   bool EnsureDeflater(DWORD level);
   void NoteOwnFiles();
-  HRESULT TellLeftOut(LPCWSTR path);
+  HRESULT TellLeftOut(LPCWSTR path, bool unread = false);
   bool IsOwnFile(LPCWSTR path, bool* told = nullptr) const;
   HRESULT SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* count);
 
@@ -336,6 +341,7 @@ class CArchive2 {
   // The records added since the archive was opened, by their names.
   std::unordered_map<std::u16string, tUMENTRYRECORD*> m_addedNames;
   std::u16string m_leftOut;  // the source last told as skipped while adding
+  bool m_leftOutUnread = false;  // its facts could not be read
   // Modes that rewrite an archive: how the file at its name stood when it
   // was opened; the work copy may replace it only while it stands so
   // (m_stamped: it could be read).

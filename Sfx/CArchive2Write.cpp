@@ -31,13 +31,15 @@ ULONGLONG FileTimeValue(const FILETIME& t) {
 // missing folder of a pattern), has nothing to visit. One that cannot be
 // listed (no right to read or enter it, a failing disk) is not taken for an
 // empty one, which would lose its contents without a word: the result is
-// then `unlisted()`'s.
-template <class Visit, class Unlisted>
-HRESULT ForEachInFolder(LPCWSTR folder, Visit visit, Unlisted unlisted) {
+// then `unlisted()`'s. An entry whose facts cannot be read (a mount that
+// no longer answers, another user's private mount) goes to
+// `unread(path, name)` in its place instead of `visit`.
+template <class Visit, class Unlisted, class Unread>
+HRESULT ForEachInFolder(LPCWSTR folder, Visit visit, Unlisted unlisted, Unread unread) {
   WCHAR pattern[kArchivePathUnits];
   if (!ArcJoin(pattern, kArchivePathUnits, folder, u"*")) return WU_E_BAD_FILE_NAME;
   WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW(pattern, &fd);
+  HANDLE find = platform::FindFirstFileWithUnreadable(pattern, &fd);
   if (find == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : unlisted();
@@ -50,7 +52,8 @@ HRESULT ForEachInFolder(LPCWSTR folder, Visit visit, Unlisted unlisted) {
       hr = WU_E_BAD_FILE_NAME;
       break;
     }
-    hr = visit(child, fd);
+    hr = fd.dwFileAttributes == INVALID_FILE_ATTRIBUTES ? unread(child, fd.cFileName)
+                                                        : visit(child, fd);
   } while (SUCCEEDED(hr) && FindNextFileW(find, &fd));
   FindClose(find);
   return hr;
@@ -70,8 +73,10 @@ ULONGLONG SizeOf(const WIN32_FIND_DATAW& fd) {
   return (static_cast<ULONGLONG>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
 }
 
-// Sizing passes over a folder that cannot be listed: adding it reports it.
+// Sizing passes over a folder that cannot be listed, and an entry whose
+// facts cannot be read: adding reports them.
 HRESULT NothingToSize() { return 0; }
+HRESULT NoSizeToRead(LPCWSTR, LPCWSTR) { return 0; }
 
 // Size and item count of a folder tree (the folder itself counts as an
 // item), without what `skip` keeps out.
@@ -90,7 +95,7 @@ void SumTree(LPCWSTR folder, ULONGLONG* size, LONG* count, const Skip& skip) {
         }
         return 0;
       },
-      NothingToSize);
+      NothingToSize, NoSizeToRead);
 }
 
 }  // namespace
@@ -132,7 +137,7 @@ HRESULT CArchive2::SizeOfAdd(LPCWSTR path, DWORD flags, ULONGLONG* size, LONG* c
         }
         return 0;
       },
-      NothingToSize);
+      NothingToSize, NoSizeToRead);
 }
 
 HRESULT CArchive2::GetSizeAddEntry(LPCWSTR path, ULONGLONG& size, DWORD flags) {
@@ -234,10 +239,12 @@ HRESULT CArchive2::AddEntryToArchive(LPCWSTR path, DWORD method, DWORD level, DW
 
 // Tells the progress of a source that is not stored (a link to a folder
 // inside a tree, a device or pipe, a link whose target is missing or
-// loops, the archive itself), so that no file of the user's is left out
-// unseen. Returns 0: adding goes on.
-HRESULT CArchive2::TellLeftOut(LPCWSTR path) {
+// loops, the archive itself, an entry whose facts cannot be read: `unread`),
+// so that no file of the user's is left out unseen. Returns 0: adding goes
+// on.
+HRESULT CArchive2::TellLeftOut(LPCWSTR path, bool unread) {
   m_leftOut = path;
+  m_leftOutUnread = unread;
   SetItem(path);
   Status(WUARC_STATUS_SKIPPED);
   return 0;
@@ -256,7 +263,8 @@ HRESULT CArchive2::AddFolderTree(LPCWSTR folder, int baseLength) {
         if (IsFolder(fd)) return IsLink(fd) ? TellLeftOut(child) : AddFolderTree(child, baseLength);
         return HoldsNothing(child, fd) ? TellLeftOut(child) : AddFile(child, baseLength, nullptr);
       },
-      [&] { return Fail(WUARC_ERR_OPEN, u"AddFolderTree", folder, WU_E_CREATE_FILE); });
+      [&] { return Fail(WUARC_ERR_OPEN, u"AddFolderTree", folder, WU_E_CREATE_FILE); },
+      [&](LPCWSTR child, LPCWSTR) -> HRESULT { return TellLeftOut(child, true); });
 }
 
 HRESULT CArchive2::AddWildcard(LPCWSTR path, DWORD flags) {
@@ -283,6 +291,10 @@ HRESULT CArchive2::AddWildcard(LPCWSTR path, DWORD flags) {
         ArcCopy(named, kArchivePathUnits, folder);
         ArcStripTrailingSeparators(named);
         return Fail(WUARC_ERR_OPEN, u"AddWildcard", named, WU_E_CREATE_FILE);
+      },
+      // Whether it is a file or a folder cannot be known: a match is told.
+      [&](LPCWSTR child, LPCWSTR name) -> HRESULT {
+        return ArcPatternMatches(p, name) ? TellLeftOut(child, true) : 0;
       });
 }
 

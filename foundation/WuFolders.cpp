@@ -668,8 +668,10 @@ HRESULT WalkTree(LPCWSTR source, LPCWSTR destination, int mode, DWORD* count, UL
   }
   WCHAR pattern[MAX_PATH];
   if (!JoinPath(pattern, source, u"*.*")) return WU_E_WRITE;
+  // Every entry is accounted for: one whose facts cannot be read (a mount
+  // that no longer answers, another user's private mount) is listed too.
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern, &found);
+  HANDLE search = platform::FindFirstFileWithUnreadable(pattern, &found);
   if (search == INVALID_HANDLE_VALUE) {
     HRESULT hr = WuErrorHandler_TranslateWin32Error(GetLastError());
     return FAILED(hr) ? hr : E_FAIL;
@@ -684,6 +686,11 @@ HRESULT WalkTree(LPCWSTR source, LPCWSTR destination, int mode, DWORD* count, UL
     if (!JoinPath(from, source, found.cFileName) ||
         (mode != WU_TREE_CHECK && !JoinPath(to, destination, found.cFileName))) {
       hr = WU_E_WRITE;
+    } else if (found.dwFileAttributes == INVALID_FILE_ATTRIBUTES) {
+      // It can be neither moved, copied nor opened: a failure as for a
+      // file, which ends a check; a move then keeps the folder holding it.
+      hr = mode == WU_TREE_CHECK ? WU_E_FILES_IN_USE : WU_E_WRITE;
+      stop = mode == WU_TREE_CHECK;
     } else if (IsRealFolder(found.dwFileAttributes)) {
       if (mode != WU_TREE_CHECK && !WuCreateDirectory(to, nullptr)) {
         hr = WU_E_WRITE;

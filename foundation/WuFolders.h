@@ -125,7 +125,11 @@ constexpr int WU_TREE_CHECK = 2;  // check that every file could be moved
 // removed. A link to a folder inside the tree is moved as a link; it
 // cannot be copied (that records 0x8004E009). A source that is itself a
 // link to a folder is copied from as that folder (WU_TREE_COPY); the other
-// modes do not walk it: 0x8004E009 (S_OK for WU_TREE_CHECK). A copy or
+// modes do not walk it: 0x8004E009 (S_OK for WU_TREE_CHECK). An entry
+// whose facts cannot be read (a mount that no longer answers, another
+// user's private mount) is handled as a file that fails: it records
+// 0x8004E009, and ends a check with 0x8004E16E; a move leaves it, and the
+// folders that hold it, where they are. A copy or
 // move whose destination is the source folder or lies inside it (judged by
 // the folders on disk, links on either path followed) returns 0x8004E186
 // before anything is made or moved.
@@ -133,7 +137,7 @@ HRESULT WuCopyMoveFolderTree(LPCWSTR source, LPCWSTR destination, int mode, DWOR
                              ULONGLONG* copied, ULONGLONG total, WuFolderProgressProc callback,
                              void* argument);
 // S_OK when every file of the tree could be moved now; 0x8004E16E at the
-// first that cannot.
+// first that cannot (an entry whose facts cannot be read included).
 HRESULT WuCanMoveFolder(LPCWSTR folder);
 // Moves the folder `old_folder` to `new_folder`: on one volume file by file
 // in place, across volumes by copying (with progress through `callback`,

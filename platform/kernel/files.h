@@ -349,6 +349,18 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);
+namespace platform {
+// FindFirstFileW for a caller that must account for every entry of a
+// folder (a tree that is moved, copied or archived): where the search
+// leaves out a match whose facts cannot be read, this one reports it in
+// its place in search order, by its name, with dwFileAttributes
+// INVALID_FILE_ATTRIBUTES (as GetFileAttributesW answers for it) and every
+// other field 0. The caller tests for that value before any attribute bit.
+// A folder whose only matches are such entries yields them rather than
+// ERROR_FILE_NOT_FOUND. A last part without wildcards, and every failure,
+// are as in FindFirstFileW. Go on with FindNextFileW; close with FindClose.
+HANDLE FindFirstFileWithUnreadable(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
+}  // namespace platform
 
 // ---- Path queries ---------------------------------------------------------------------
 // Sizes are in characters. Each returns the length written (terminator not

@@ -372,11 +372,13 @@ bool FillFindData(std::u16string_view name, const Facts& facts, WIN32_FIND_DATAW
 inline int DotRank(std::string_view name) { return name == "." ? 0 : name == ".." ? 1 : 2; }
 
 // Lists the matches of a wildcard pattern in a folder; returns
-// ERROR_SUCCESS (possibly with no entries) or the error.
+// ERROR_SUCCESS (possibly with no entries) or the error. With `unreadable`
+// a match whose facts cannot be read is listed by its name, marked.
 DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
-                 std::vector<WIN32_FIND_DATAW>* out);
+                 std::vector<WIN32_FIND_DATAW>* out, bool unreadable);
 
-HANDLE FindFirstImpl(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
+// FindFirstFileW; with `unreadable`, platform::FindFirstFileWithUnreadable.
+HANDLE FindFirstImpl(LPCWSTR pattern, LPWIN32_FIND_DATAW data, bool unreadable);
 
 // ===========================================================================
 // Volumes

@@ -23,6 +23,15 @@ bool FillFindData(std::u16string_view name, const Facts& facts, WIN32_FIND_DATAW
   return true;
 }
 
+// Fills the record of an entry whose facts cannot be read: its name, and
+// INVALID_FILE_ATTRIBUTES where its attributes would be (every other field
+// 0); FALSE when the name does not fit.
+bool UnreadableEntry(std::u16string_view name, WIN32_FIND_DATAW* data) {
+  if (!FillFindData(name, Facts{}, data)) return false;
+  data->dwFileAttributes = INVALID_FILE_ATTRIBUTES;
+  return true;
+}
+
 // Whether names can be looked up in the open folder `dir` (it may be
 // entered): a lookup of "." in it needs that right, and touches nothing
 // mounted below it.
@@ -35,11 +44,12 @@ bool CanSearch(int dir) {
 // ERROR_SUCCESS (possibly with no entries) or the error. A match whose
 // facts cannot be read in a folder that can be searched (a stale network
 // mount, another user's private mount, a damaged inode) is left out, as
-// one that vanished meanwhile is. In a folder that may be read but not
-// entered no entry's facts can be had: the listing fails when anything
-// matches rather than leave it out unseen.
+// one that vanished meanwhile is; with `unreadable` it is listed in its
+// place instead, by its name alone (UnreadableEntry). In a folder that may
+// be read but not entered no entry's facts can be had: the listing fails
+// when anything matches rather than leave it out unseen.
 DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
-                 std::vector<WIN32_FIND_DATAW>* out) {
+                 std::vector<WIN32_FIND_DATAW>* out, bool unreadable) {
   DIR* dir = opendir(folder.c_str());
   if (!dir)
     return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : PathError(errno, folder);
@@ -54,12 +64,15 @@ DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
     if (error == ENOENT) continue;  // vanished meanwhile
     if (error != 0) {
       if (searchable < 0) searchable = CanSearch(dirfd(dir)) ? 1 : 0;
-      if (searchable) continue;
-      closedir(dir);
-      return PathError(error, folder);
+      if (!searchable) {
+        closedir(dir);
+        return PathError(error, folder);
+      }
+      if (!unreadable) continue;
     }
     WIN32_FIND_DATAW data;
-    if (FillFindData(name, facts, &data)) found.emplace_back(std::string(name8), data);
+    if (error != 0 ? UnreadableEntry(name, &data) : FillFindData(name, facts, &data))
+      found.emplace_back(std::string(name8), data);
   }
   closedir(dir);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -71,7 +84,7 @@ DWORD ListFolder(const std::string& folder, std::u16string_view pattern,
   return ERROR_SUCCESS;
 }
 
-HANDLE FindFirstImpl(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+HANDLE FindFirstImpl(LPCWSTR pattern, LPWIN32_FIND_DATAW data, bool unreadable) {
   if (!pattern || !data) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -90,7 +103,7 @@ HANDLE FindFirstImpl(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
 
   auto state = std::make_unique<FindState>();
   if (HasWildcard(name)) {
-    DWORD error = ListFolder(folder, name, &state->entries);
+    DWORD error = ListFolder(folder, name, &state->entries, unreadable);
     if (error != ERROR_SUCCESS) {
       SetLastError(error);
       return INVALID_HANDLE_VALUE;
@@ -126,7 +139,11 @@ HANDLE FindFirstImpl(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
 // ===========================================================================
 
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
-  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&] { return FindFirstImpl(pattern, data); });
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&] { return FindFirstImpl(pattern, data, false); });
+}
+
+HANDLE platform::FindFirstFileWithUnreadable(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+  return Guarded<HANDLE>(INVALID_HANDLE_VALUE, [&] { return FindFirstImpl(pattern, data, true); });
 }
 
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {

@@ -1441,6 +1441,55 @@ TEST_F(WuarcToolTest, AMountThatNoLongerAnswersIsLeftOutOfItsFolder) {
   EXPECT_EQ(0, wrong);
 }
 
+// Such a mount met in a tree, however deep, or matched by a pattern is
+// named by its whole path as not stored, and the rest is stored with status
+// 0; a pattern whose only match it is matched something.
+TEST_F(WuarcToolTest, AMountThatNoLongerAnswersIsNamedByItsWholePath) {
+  MakeDir("proj");
+  MakeDir("proj/share");
+  MakeDir("proj/desk");
+  MakeDir("proj/sub");
+  MakeDir("proj/sub/old.txt");
+  PutFile(P("proj/a.txt"), "a");
+  PutFile(P("proj/sub/b.log"), "b");
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  const std::vector<std::string> all = {P("proj/desk"), P("proj/share"), P("proj/sub/old.txt")};
+  const int wrong = wutest::RunWithStaleMounts(
+      {{P("proj/share"), 0}, {P("proj/desk"), 65534}, {P("proj/sub/old.txt"), 0}}, [&] {
+        int wrong = 0;
+        const struct {
+          const char* command;
+          const char* in;
+          const char* output;
+          const char* entries;
+          bool all;  // all three named, else only the one in proj/sub
+        } cases[] = {{"create x.ach proj", "", "x.ach", "4 entries", true},
+                     {"create x.ach 'proj/*.*'", "", "x.ach", "3 entries", true},
+                     {"package x.run --stub stub.bin proj", "", "x.run", "4 entries", true},
+                     {"create ../../x.ach '*.txt'", "proj/sub", "x.ach", "0 entries", false}};
+        for (const auto& c : cases) {
+          ToolRun r = Wuarc(c.command, *c.in ? P(c.in) : dir);
+          ToolRun listed = Wuarc(std::string("list ") + c.output, dir);
+          bool named = true;
+          for (const std::string& mount : all) {
+            const bool told = r.output.find("wuarc: " + mount + " cannot be read: not stored\n") !=
+                              std::string::npos;
+            named = named && told == (c.all || mount == all[2]);
+          }
+          if (r.status != 0 || !named || r.output.find("no file matches") != std::string::npos ||
+              listed.output.find(c.entries) == std::string::npos) {
+            fprintf(stderr, "%s: status %d\n%s%s", c.command, r.status, r.output.c_str(),
+                    listed.output.c_str());
+            ++wrong;
+          }
+          unlink(P(c.output).c_str());
+        }
+        return wrong;
+      });
+  if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
+  EXPECT_EQ(0, wrong);
+}
+
 // A fifo, a socket or (for root) a device at the name of a command's output,
 // also through a link, is never replaced by a regular file ("wuarc create
 // /dev/null x" run as root): every command that replaces a file is refused

@@ -1,9 +1,11 @@
 #include "foundation/WuFolders.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,6 +56,19 @@ class WuFoldersTest : public ::testing::Test {
   bool Exists(const std::string& name) const {
     struct stat st;
     return lstat(Linux(name).c_str(), &st) == 0;
+  }
+  // The names a folder holds as Linux reads it, sorted ("." and ".." left
+  // out).
+  std::vector<std::string> Names(const std::string& folder) const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(Linux(folder).c_str())) {
+      while (const dirent* e = readdir(dir))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+          names.push_back(e->d_name);
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string dir_;
@@ -224,6 +239,49 @@ TEST_F(WuFoldersTest, AMountThatNoLongerAnswersLeavesTheRestOfTheFolderToTheCall
                "the log is deleted");
         expect(!WuDeleteDirectoryTree(home.c_str(), TRUE), "the tree is not removed whole");
         expect(!Exists("home/a.txt") && !Exists("home/sub"), "the files and folders go");
+        return wrong;
+      });
+  if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
+  EXPECT_EQ(0, wrong);
+}
+
+// The walks that must handle every entry of a tree do not pass over such a
+// mount in a sub-folder: the check ends at it, the copy and the move handle
+// the rest and fail, and the move leaves the mount in the old folder.
+TEST_F(WuFoldersTest, AMountThatNoLongerAnswersFailsTheWalksOfItsTree) {
+  Folder("t");
+  Folder("t/sub");
+  Folder("t/sub/share");
+  Folder("t/desk");
+  Folder("copy");
+  File("t/a.txt");
+  File("t/sub/b.txt");
+  const std::u16string tree = Path("t");
+  const std::u16string copy = Path("copy");
+  const std::u16string moved = Path("moved");
+  const int wrong = wutest::RunWithStaleMounts(
+      {{Linux("t/sub/share"), 0}, {Linux("t/desk"), 65534}}, [&] {
+        int wrong = 0;
+        auto expect = [&](bool ok, const char* what, HRESULT hr) {
+          if (!ok) {
+            fprintf(stderr, "%s: 0x%08X\n", what, static_cast<unsigned>(hr));
+            ++wrong;
+          }
+        };
+        HRESULT hr = WuCanMoveFolder(tree.c_str());
+        expect(hr == WU_E_FILES_IN_USE, "the check", hr);
+        DWORD count = 0;
+        hr = WuCopyMoveFolderTree(tree.c_str(), copy.c_str(), WU_TREE_COPY, &count, nullptr, 1,
+                                  nullptr, nullptr);
+        expect(hr == WU_E_WRITE && count == 2 && Exists("copy/a.txt") && Exists("copy/sub/b.txt"),
+               "the copy", hr);
+        hr = WuMoveFolder(moved.c_str(), tree.c_str(), &count, nullptr, nullptr);
+        expect(hr == WU_E_WRITE && count == 2 && Exists("moved/a.txt") &&
+                   Exists("moved/sub/b.txt") && !Exists("t/a.txt"),
+               "the move", hr);
+        const std::vector<std::string> left = {"desk", "sub"};
+        expect(Names("t") == left && Names("t/sub") == std::vector<std::string>{"share"},
+               "the old folder keeps the mounts", hr);
         return wrong;
       });
   if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";

@@ -44,8 +44,9 @@ constexpr const char kUsage[] =
     "        no entry starts with a drive).\n"
     "        What is not stored is named on standard error: the archive\n"
     "        itself and, in a folder or among a pattern's matches, links to\n"
-    "        folders, links whose target is missing or loops, devices and\n"
-    "        pipes. A device, pipe or such link given as a PATH (/dev/stdin\n"
+    "        folders, links whose target is missing or loops, devices,\n"
+    "        pipes and entries that cannot be read (a mount that no longer\n"
+    "        answers). A device, pipe or such link given as a PATH (/dev/stdin\n"
     "        too) fails the command as a missing PATH does; the archive\n"
     "        itself given as a PATH (\"*\" run again) does not. A pattern\n"
     "        that matches nothing in a folder that exists is named and the\n"
@@ -236,7 +237,12 @@ class ToolProgress : public CWuArchiveProgress {
           std::find(outputs.begin(), outputs.end(), item) == outputs.end() && ArcLeadsNowhere(item);
       const bool output = !nowhere && (a == INVALID_FILE_ATTRIBUTES ||
                                        !(a & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY)));
-      const char* what = output                            ? "is this command's output"
+      // An entry of a folder whose facts cannot be read (a mount that no
+      // longer answers, another user's private mount) looks like none of
+      // those from here: the archive tells it apart.
+      const bool unread = !named && archive && *archive->LeftOutPath() && archive->LeftOutUnread();
+      const char* what = unread                            ? "cannot be read"
+                         : output                          ? "is this command's output"
                          : nowhere                         ? "is a link whose target is missing "
                                                              "or loops"
                          : (a & FILE_ATTRIBUTE_DEVICE)     ? "is not a regular file"

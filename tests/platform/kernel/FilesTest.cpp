@@ -79,18 +79,22 @@ class FilesTest : public ::testing::Test {
     const char* listed;
   };
   // The searches that list otherwise, each told on standard error (for a
-  // body that a child process runs).
-  int WrongSearches(const std::vector<Search>& searches) const {
+  // body that a child process runs). With `unreadable` the searches are
+  // platform::FindFirstFileWithUnreadable's, and an entry it marks as one
+  // whose facts cannot be read is listed with a '!' after its name.
+  int WrongSearches(const std::vector<Search>& searches, bool unreadable = false) const {
     int wrong = 0;
     for (const Search& s : searches) {
       std::string listed;
       WIN32_FIND_DATAW fd;
-      HANDLE h = FindFirstFileW(Path(s.pattern).c_str(), &fd);
+      HANDLE h = unreadable ? platform::FindFirstFileWithUnreadable(Path(s.pattern).c_str(), &fd)
+                            : FindFirstFileW(Path(s.pattern).c_str(), &fd);
       if (h == INVALID_HANDLE_VALUE) {
         listed = "error " + std::to_string(GetLastError());
       } else {
         do {
-          listed += (listed.empty() ? "" : " ") + U8(fd.cFileName);
+          listed += (listed.empty() ? "" : " ") + U8(fd.cFileName) +
+                    (fd.dwFileAttributes == INVALID_FILE_ATTRIBUTES ? "!" : "");
         } while (FindNextFileW(h, &fd));
         FindClose(h);
       }
@@ -701,6 +705,35 @@ TEST_F(FilesTest, AnEntryWhoseFactsCannotBeReadIsLeftOut) {
                            {"*.txt", "a.txt b.txt"},
                            {"t*", "error 2"},  // only the mount matches: nothing is listed
                        });
+      });
+  if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
+  EXPECT_EQ(0, wrong);
+}
+
+// The search for callers that must account for every entry lists such an
+// entry in its place, by its name alone, marked; the plain search of the
+// same folder leaves it out. A name without wildcards fails as before.
+TEST_F(FilesTest, TheAccountingSearchNamesAnEntryWhoseFactsCannotBeRead) {
+  Put("a.txt", "a");
+  Put("b.txt", "b");
+  ASSERT_EQ(0, mkdir(Linux("gone").c_str(), 0755));
+  ASSERT_EQ(0, mkdir(Linux("theirs").c_str(), 0755));
+  const int wrong = wutest::RunWithStaleMounts(
+      {{Linux("gone"), 0}, {Linux("theirs"), 65534}}, [&] {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = platform::FindFirstFileWithUnreadable(Path("gone").c_str(), &fd);
+        int named = 0;
+        if (h != INVALID_HANDLE_VALUE) {
+          fprintf(stderr, "gone by name: found\n");
+          FindClose(h);
+          named = 1;
+        }
+        return named + WrongSearches({{"*", ". .. a.txt b.txt"}, {"t*", "error 2"}}) +
+               WrongSearches({{"*", ". .. a.txt b.txt gone! theirs!"},
+                              {"*.txt", "a.txt b.txt"},
+                              {"t*", "theirs!"},  // its only match
+                              {"z*", "error 2"}},
+                             true);
       });
   if (wrong == wutest::kNoStaleMounts) GTEST_SKIP() << "no FUSE mounts here (root and /dev/fuse)";
   EXPECT_EQ(0, wrong);
