@@ -1028,6 +1028,19 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
   ULONGLONG form_end = 0;
   bool own = false;
   if (stated > 0 && start <= file_size && stated <= file_size - start) {
+    // Whole frames that end less than a frame before the form's stated end
+    // when what follows the form closes the file (a last frame cut short)
+    // are the data as the form gives it: what the repair itself writes for
+    // a recording cut off, kept when it runs again. This goes first: the
+    // cut frame's bytes and what follows the form (zeros a crash left) may
+    // read as a chunk that runs past the form's end.
+    const ULONGLONG end = start + stated;
+    if (stated % align == 0 && said > end && said - end < align && said < file_size &&
+        ClosesFile(file, wave64, said, said, file_size, said, trailer, &form_end, &own)) {
+      if (own && !own_start) return RIFF_E_BAD_SIZE;
+      *extent = {stated, said};
+      return S_OK;
+    }
     const ULONGLONG padded = start + PaddedBody(wave64, stated);
     if (ClosesFile(file, wave64, start + stated, padded, file_size, said, trailer, &form_end,
                    &own) &&
@@ -1037,20 +1050,9 @@ HRESULT FitData(HANDLE file, bool wave64, ULONGLONG start, ULONGLONG stated, ULO
       return S_OK;
     }
     // Whole frames that end with the form as stated less than a frame
-    // before the end of the file, or less than a frame before the form's
-    // stated end when what follows the form closes the file (a last frame
-    // cut short), are the data as the rest of the file, or of the form,
-    // gives it: what the repair itself writes for a recording cut off, kept
-    // when it runs again, whatever chunks the last frames' bytes may read
-    // as.
-    const ULONGLONG end = start + stated;
+    // before the end of the file are the data as the rest of the file gives
+    // it, whatever chunks the last frames' bytes may read as.
     if (stated % align == 0 && end == said && file_size - said < align) {
-      *extent = {stated, said};
-      return S_OK;
-    }
-    if (stated % align == 0 && said > end && said - end < align && said < file_size &&
-        ClosesFile(file, wave64, said, said, file_size, said, trailer, &form_end, &own)) {
-      if (own && !own_start) return RIFF_E_BAD_SIZE;
       *extent = {stated, said};
       return S_OK;
     }

@@ -19,7 +19,8 @@
 # format into a longer format chunk before "fact" and list chunks (the
 # extensible files libsndfile writes, when it is installed, and formats of
 # PCM with extra bytes), damaged, in WAV and Wave64: a second repair gives
-# each back as the first left it.
+# each back as the first left it. And recordings cut inside a frame at each
+# byte, zeros after the cut, its first bytes printable.
 import ctypes
 import ctypes.util
 import os
@@ -340,6 +341,34 @@ def second_repair_seeds():
 
 
 files.update(second_repair_seeds())
+
+
+def cut_frame_seeds():
+    """Recordings cut inside their last frame at each byte, the form size
+    written to the cut, the data size never written, and zeros after (the
+    end of the file a crash left zero-filled). The cut frame's first bytes
+    are printable, so that with the zeros after them they read as a chunk
+    that runs past the form's end: a second repair must keep the form's
+    end where the first left it."""
+    seeds = {}
+    fmt24 = struct.pack("<HHIIHH", 1, 2, 8000, 48000, 6, 24)
+    fmt6x16 = struct.pack("<HHIIHH", 1, 6, 8000, 96000, 12, 16)
+    fmt6x24 = struct.pack("<HHIIHH", 1, 6, 8000, 144000, 18, 24)
+    for name, fmt, frame in (("wav-24-2ch", fmt24, b"abcd(e"),
+                             ("wav-16-6ch", fmt6x16, b"abcd(efghijk")):
+        for cut in range(1, len(frame)):
+            data = SAMPLES[:len(SAMPLES) // len(frame) * len(frame)] + frame[:cut]
+            f = riff(chunk(b"fmt ", fmt) + chunk(b"data", data, claimed=0, pad=False))
+            seeds[f"{name}-cut-{cut}-zeros-after"] = f + bytes(100)
+    frame = b"abcdefghijklmnop@q"
+    for cut in range(1, len(frame)):
+        data = SAMPLES[:len(SAMPLES) // 72 * 72] + frame[:cut]
+        f = w64(chunk64(G_FMT, fmt6x24) + G_DATA + le64(0) + data)
+        seeds[f"w64-24-6ch-cut-{cut}-zeros-after"] = f + bytes(100)
+    return seeds
+
+
+files.update(cut_frame_seeds())
 
 # Each writer over the files it works on, with and without a failing disk.
 uses = {

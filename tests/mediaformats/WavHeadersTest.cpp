@@ -938,6 +938,18 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
   const std::string cut_tagged = unsized + id3v1;
   const std::string cut_chunk_tagged = unsized + Bytes().Chunk("JUNK", "pad").s + id3v1;
   const std::string cut_tagged64 = Claiming(SoundW64(fmt16, audio + "\x01"), true, 104, 0) + id3v1;
+  // A recording cut inside a frame whose form size was written but not its
+  // data size, the end of the file zero-filled by the crash: the first
+  // bytes of the cut frame and the zeros after them read as a chunk that
+  // runs past the form's stated end. The form keeps its size, less than a
+  // frame after the whole frames, and so it stays on a second run.
+  const std::string fmt24 = FormatBody(WAVE_FORMAT_PCM, 2, 48000, 24, 6, "", false);
+  const std::string fmt6x24 = FormatBody(WAVE_FORMAT_PCM, 6, 48000, 24, 18, "", false);
+  const std::string zero_end =
+      Claiming(SoundWav(fmt24, "", Pattern(6000) + "abcd("), false, 44, 0) + std::string(100, '\0');
+  const std::string zero_end64 =
+      Claiming(SoundW64(fmt6x24, Pattern(6048) + Pattern(16) + "@"), true, 104, 0) +
+      std::string(100, '\0');
   // A kept format whose sizes and "fact" count were never written.
   std::string uncounted = wav(float_ext, true);
   uncounted.replace(uncounted.find("fact") + 8, 4, 4, '\0');
@@ -955,6 +967,7 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
     std::string file;
     ULONGLONG limit = 4096;
     int cb_size = -1;  // the cbSize written into a longer format chunk
+    std::string expected = "";  // what the first run gives, when stated
   };
   const Case cases[] = {
       {"extensible, fact and LIST before the audio, channels 0, sizes 0", false,
@@ -985,6 +998,10 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
       {"w64 cut a byte into a frame, an ID3v1 tag after the form", true, cut_tagged64},
       {"cut a byte into a frame, a chunk and an ID3v1 tag after the form", false,
        cut_chunk_tagged},
+      {"cut inside a frame, zeros after the form, the cut frame reading as a chunk", false,
+       zero_end, 4096, -1, Claiming(zero_end, false, 44, 6000)},
+      {"w64 cut inside a frame, zeros after the form, the cut frame reading as a chunk", true,
+       zero_end64, 4096, -1, Claiming(zero_end64, true, 104, 6048)},
       {"channels 0, a fact count, no audio, sizes 0", false, headed(false, "")},
       {"channels 0, a fact count, 3 bytes of audio, sizes 0", false, headed(false, "\1\2\3")},
       {"w64 channels 0, a fact count, no audio, sizes 0", true, headed(true, "")},
@@ -996,6 +1013,9 @@ TEST(WavRepair, ARepairedFileRepairedAgainStays) {
     ASSERT_EQ(rifftest::RepairHeader(f.h(), c.w64, c.limit), S_OK);
     const std::string once = f.Contents();
     ASSERT_FALSE(once == c.file);
+    if (!c.expected.empty()) {
+      EXPECT_TRUE(once == c.expected);
+    }
     if (c.cb_size >= 0) {
       // The rules' format and its cbSize in the chunk as long as it was,
       // and every byte after it as it was but the sizes.
