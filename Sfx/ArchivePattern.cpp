@@ -57,7 +57,6 @@ bool ArcPatternMatches(const tARCPATTERN& p, LPCWSTR name) {
   return false;
 }
 
-bool ArcPatternMatchesCase(const tARCPATTERN& p, LPCWSTR name) {
-  if (!name || p.kind != ArcPatternKind::kExact) return false;
-  return Is(name, p, false) || Is(ArcFileNamePart(name), p, false);
+bool ArcPatternIsNameInCase(const tARCPATTERN& p, LPCWSTR name) {
+  return name && p.kind == ArcPatternKind::kExact && Is(name, p, false);
 }

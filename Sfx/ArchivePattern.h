@@ -5,8 +5,8 @@
 //   text + "*"   names (or their file-name parts) that begin with text;
 //   anything else (no "*", or a "*" in another place) is an exact name:
 //                the whole name or its file-name part; it names one entry,
-//                the first whose name is its text case and all, else the
-//                first that matches.
+//                the first whose whole name is its text case and all, else
+//                the first that matches.
 // Comparisons ignore case. A pattern of one character or none is refused.
 #pragma once
 
@@ -28,6 +28,6 @@ struct tARCPATTERN {
 // False for a null pattern or one of at most one character.
 bool ArcParsePattern(LPCWSTR pattern, tARCPATTERN* out);
 bool ArcPatternMatches(const tARCPATTERN& pattern, LPCWSTR name);
-// Whether an exact pattern matches the name case and all, in the same
-// shape: the whole name or its file-name part. False for other kinds.
-bool ArcPatternMatchesCase(const tARCPATTERN& pattern, LPCWSTR name);
+// Whether the whole name is an exact pattern's text, case and all. False
+// for other kinds.
+bool ArcPatternIsNameInCase(const tARCPATTERN& pattern, LPCWSTR name);

@@ -469,17 +469,18 @@ HRESULT CArchive2::FindByName(LPCWSTR name, tARCENTRY* entry) {
   return found && hr == 1 ? 0 : 1;
 }
 
-// An exact pattern names one entry: the first whose name is the pattern's
-// text case and all (the whole name or its file-name part, as the pattern
-// matches), else the first it matches without regard to case, as archives
-// made elsewhere expect ("readme.txt" names "README.TXT").
+// An exact pattern names one entry: the first whose whole name is the
+// pattern's text case and all (of two entries whose names differ in case
+// alone, each is reached by its own name, as the getters by name find it),
+// else the first it matches without regard to case, whole name or file-name
+// part, as archives made elsewhere expect ("readme.txt" names "README.TXT").
 HRESULT CArchive2::PickExact(const tARCPATTERN& p, LONG* index) {
   *index = -1;
   if (p.kind != ArcPatternKind::kExact) return 0;
   tARCENTRY e;
   HRESULT hr;
   for (hr = FindFirst(&e); hr == 0; hr = FindNext(&e)) {
-    if (ArcPatternMatchesCase(p, e.name)) {
+    if (ArcPatternIsNameInCase(p, e.name)) {
       *index = e.index;
       return 0;
     }

@@ -254,9 +254,9 @@ TEST_F(ArchiveWriteTest, DeleteByPatternAndByExactName) {
   EXPECT_EQ(HandArchive().Build(), GetFile(P("d.um")));
 }
 
-// An exact name picks the entry whose name it is case and all (the whole
-// name or its file-name part), else the first it matches without regard to
-// case; the same one for size, extract, validate, delete and the getters.
+// An exact name picks the entry whose whole name it is case and all, else
+// the first it matches without regard to case (whole name or file-name
+// part); the same one for size, extract, validate, delete and the getters.
 TEST_F(ArchiveWriteTest, AnExactNamePicksTheEntryOfItsOwnCase) {
   struct Case {
     std::vector<std::u16string> names;  // entry i holds i + 1 bytes
@@ -268,8 +268,9 @@ TEST_F(ArchiveWriteTest, AnExactNamePicksTheEntryOfItsOwnCase) {
       {{u"src\\a.txt", u"src\\A.txt"}, u"src\\A.txt", 1, 1},
       {{u"src\\A.txt", u"src\\a.txt"}, u"src\\a.txt", 1, 1},
       {{u"src\\A.txt", u"src\\a.txt"}, u"src\\A.txt", 0, 0},
-      {{u"src\\A.txt", u"doc\\a.txt"}, u"a.txt", 1, -1},
-      {{u"A.TXT", u"src\\a.txt"}, u"a.txt", 1, 0},
+      {{u"src\\A.txt", u"doc\\a.txt"}, u"a.txt", 0, -1},
+      {{u"A.TXT", u"src\\a.txt"}, u"a.txt", 0, 0},
+      {{u"src\\a.txt", u"A.TXT", u"a.txt"}, u"a.txt", 2, 2},
       {{u"README.TXT"}, u"readme.txt", 0, 0},
       {{u"src\\A.TXT", u"src\\a.Txt"}, u"src\\a.txt", 0, 0},
   };

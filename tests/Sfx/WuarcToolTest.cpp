@@ -1443,7 +1443,8 @@ TEST_F(WuarcToolTest, AMountThatNoLongerAnswersIsLeftOutOfItsFolder) {
 
 // Such a mount met in a tree, however deep, or matched by a pattern is
 // named by its whole path as not stored, and the rest is stored with status
-// 0; a pattern whose only match it is matched something.
+// 0; a pattern whose only match it is matched nothing, so that a command
+// with nothing else to store fails and writes nothing.
 TEST_F(WuarcToolTest, AMountThatNoLongerAnswersIsNamedByItsWholePath) {
   MakeDir("proj");
   MakeDir("proj/share");
@@ -1461,12 +1462,12 @@ TEST_F(WuarcToolTest, AMountThatNoLongerAnswersIsNamedByItsWholePath) {
           const char* command;
           const char* in;
           const char* output;
-          const char* entries;
+          const char* entries;  // none: nothing to store, nothing written
           bool all;  // all three named, else only the one in proj/sub
         } cases[] = {{"create x.ach proj", "", "x.ach", "4 entries", true},
                      {"create x.ach 'proj/*.*'", "", "x.ach", "3 entries", true},
                      {"package x.run --stub stub.bin proj", "", "x.run", "4 entries", true},
-                     {"create ../../x.ach '*.txt'", "proj/sub", "x.ach", "0 entries", false}};
+                     {"create ../../x.ach '*.txt'", "proj/sub", "x.ach", nullptr, false}};
         for (const auto& c : cases) {
           ToolRun r = Wuarc(c.command, *c.in ? P(c.in) : dir);
           ToolRun listed = Wuarc(std::string("list ") + c.output, dir);
@@ -1476,8 +1477,13 @@ TEST_F(WuarcToolTest, AMountThatNoLongerAnswersIsNamedByItsWholePath) {
                               std::string::npos;
             named = named && told == (c.all || mount == all[2]);
           }
-          if (r.status != 0 || !named || r.output.find("no file matches") != std::string::npos ||
-              listed.output.find(c.entries) == std::string::npos) {
+          const bool stored =
+              c.entries ? r.status == 0 && r.output.find("no file matches") == std::string::npos &&
+                              listed.output.find(c.entries) != std::string::npos
+                        : r.status == 1 &&
+                              r.output.find("wuarc: nothing to store\n") != std::string::npos &&
+                              !Exists(P(c.output));
+          if (!named || !stored) {
             fprintf(stderr, "%s: status %d\n%s%s", c.command, r.status, r.output.c_str(),
                     listed.output.c_str());
             ++wrong;

@@ -46,18 +46,19 @@ constexpr const char kUsage[] =
     "        itself and, in a folder or among a pattern's matches, links to\n"
     "        folders, links whose target is missing or loops, devices,\n"
     "        pipes and entries that cannot be read (a mount that no longer\n"
-    "        answers). A device, pipe or such link given as a PATH\n"
-    "        (/dev/stdin too) fails the command as a missing PATH does; the\n"
-    "        archive itself given as a PATH (\"*\" run again) does not. A pattern\n"
-    "        that matches nothing in a folder that exists is named and the\n"
-    "        rest is stored; a command whose every PATH is such a pattern\n"
-    "        has nothing to store and fails, writing nothing. A pattern\n"
-    "        whose folder is missing fails it as a missing PATH does, so\n"
-    "        does one that matches nothing with a '*' or '?' or brackets it\n"
-    "        reads as text (\"*.l*\", \"*.log.[0-9]\": a wildcard is one '*'\n"
-    "        first or last), and a folder that cannot be read or entered as a\n"
-    "        file that cannot be read does. A file reached twice\n"
-    "        (\"d d/a.txt\") is stored once, as add replaces.\n"
+    "        answers: no match of a pattern). A device, pipe or such link\n"
+    "        given as a PATH (/dev/stdin too) fails the command as a\n"
+    "        missing PATH does; the archive itself given as a PATH (\"*\" run\n"
+    "        again) does not. A pattern that matches nothing in a folder\n"
+    "        that exists is named and the rest is stored; a command whose\n"
+    "        every PATH is such a pattern has nothing to store and fails,\n"
+    "        writing nothing. A pattern whose folder is missing fails it as\n"
+    "        a missing PATH does, so does one that matches nothing with a\n"
+    "        '*', '?' or bracket expression it reads as text (\"*.l*\",\n"
+    "        \"*.log.[0-9]\": a wildcard is one '*' first or last), and a\n"
+    "        folder that cannot be read or entered as a file that cannot be\n"
+    "        read does. A file reached twice (\"d d/a.txt\") is stored once,\n"
+    "        as add replaces.\n"
     "        Entries are deflated at level 6 unless told otherwise.\n"
     "  wuarc add ARCHIVE [--store | --level N] [-C DIR] PATH...\n"
     "        Adds to an archive, naming entries and failing as create does;\n"
@@ -91,17 +92,18 @@ constexpr const char kUsage[] =
     "        Shows the volume comment, or sets it to TEXT.\n"
     "\n"
     "Patterns: \"*.*\" matches all; \"*text\" names ending with text; \"text*\"\n"
-    "names beginning with it; anything else one entry of that name (or file\n"
-    "name): the first in the same case, else the first in any case.\n"
+    "names beginning with it; anything else one entry: the first whose whole\n"
+    "name is that text in its case, else the first whose name or file name\n"
+    "is that text in any case.\n"
     "An output whose name is taken by a device, fifo or socket (also through\n"
     "a link) is never replaced: the command is refused. An archive, volume\n"
     "file or STUB that is one is refused unread (a fifo is not waited on),\n"
     "and so is an empty STUB.\n"
     "Exit status: 0 on success, 1 when an operation failed (a PATH that is\n"
     "missing, a device or a pipe, a pattern whose folder is missing, nothing\n"
-    "to store, a file or folder that cannot be read, an output or input that\n"
-    "is refused) or its output could not be written (a full disk, a pipe\n"
-    "closed), 2 on bad usage.\n"
+    "to store, a file or folder named or met that cannot be opened or\n"
+    "listed, an output or input that is refused) or its output could not be\n"
+    "written (a full disk, a pipe closed), 2 on bad usage.\n"
     "Interrupted (SIGINT, SIGTERM, SIGHUP), a command stops at its next\n"
     "block, leaves the files as they were (an extraction keeps the files it\n"
     "finished) and ends by that signal. A signal ignored when wuarc starts\n"
@@ -254,7 +256,10 @@ class ToolProgress : public CWuArchiveProgress {
       // output does not, so that a glob such as "*" run again, which names
       // the archive, still works.
       if (named && !output) namedLeftOut = true;
-      ++told;
+      // An entry that cannot be read is no match: a pattern that met only
+      // such entries matched nothing, as it would without them, so that a
+      // mount gone stale does not leave a nightly run an empty archive.
+      if (!unread) ++told;
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
@@ -282,6 +287,7 @@ class ToolProgress : public CWuArchiveProgress {
   std::u16string namedFile;
   bool namedLeftOut = false;  // that source was not stored
   int told = 0;               // files stored and sources passed over, as told
+                              // (but for entries that cannot be read)
   const CArchive2* archive = nullptr;  // the archive sources are added to
   std::vector<std::u16string> outputs; // the full paths of what the command makes anew
   std::vector<std::string> replaced;   // old entries replaced under another case
