@@ -48,12 +48,6 @@ size_t EncodeUtf8(char32_t cp, char* out) {
   return 4;
 }
 
-// Appends one code point as UTF-8.
-void PutUtf8(std::string& out, char32_t cp) {
-  char bytes[4];
-  out.append(bytes, EncodeUtf8(cp, bytes));
-}
-
 // Writes one code point as UTF-16 into out[0..1]; returns the unit count.
 size_t EncodeUtf16(char32_t cp, WCHAR* out) {
   if (cp < 0x10000) {
@@ -64,11 +58,6 @@ size_t EncodeUtf16(char32_t cp, WCHAR* out) {
   out[0] = static_cast<WCHAR>(0xD800 + (cp >> 10));
   out[1] = static_cast<WCHAR>(0xDC00 + (cp & 0x3FF));
   return 2;
-}
-
-void PutUtf16(std::u16string& out, char32_t cp) {
-  WCHAR units[2];
-  out.append(units, EncodeUtf16(cp, units));
 }
 
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -246,6 +235,12 @@ int CompareAnsi(LPCSTR a, LPCSTR b, bool ignore_case) {
 
 // ---- UTF-8 at the operating-system boundary ------------------------------------
 
+namespace {
+// A byte 0x80..0xFF that is not part of valid UTF-8 stands for the lone low
+// surrogate kByteEscape + byte (U+DC80..U+DCFF), a unit no valid text holds.
+constexpr char32_t kByteEscape = 0xDC00;
+}  // namespace
+
 size_t WStrLen(const WCHAR* text) {
   if (!text) return 0;
   size_t n = 0;
@@ -266,10 +261,14 @@ std::string ToUtf8(std::u16string_view text) {
         text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
     }
-    PutUtf8(out, c);
+    char bytes[4];
+    size_t count = 1;
+    if (c >= kByteEscape + 0x80 && c <= kByteEscape + 0xFF)
+      bytes[0] = static_cast<char>(c - kByteEscape);  // a byte ToUtf16 escaped
+    else
+      count = EncodeUtf8(IsSurrogate(c) ? 0xFFFD : c, bytes);
+    out.append(bytes, count);
   }
   return out;
 }
@@ -281,7 +280,15 @@ std::u16string ToUtf16(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     Decoded c = DecodeUtf8(p + i, text.size() - i);
-    PutUtf16(out, c.code_point);
+    // An invalid sequence consumes one byte (never ASCII): it is kept as
+    // its escape unit so that ToUtf8 gives the same byte back.
+    WCHAR units[2];
+    size_t count = 1;
+    if (c.valid)
+      count = EncodeUtf16(c.code_point, units);
+    else
+      units[0] = static_cast<WCHAR>(kByteEscape + p[i]);
+    out.append(units, count);
     i += c.length;
   }
   return out;

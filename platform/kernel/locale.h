@@ -17,11 +17,23 @@
 
 namespace platform {
 
-// UTF-16 -> UTF-8. Unpaired surrogates become U+FFFD. A null pointer gives
-// an empty text.
+// The conversions keep every byte, so that a name Linux gives that is not
+// valid UTF-8 (Latin-1 bytes from an old archive, say) names the same file
+// when it comes back: ToUtf16 turns each byte that is not part of a valid
+// UTF-8 sequence into one unit U+DC80..U+DCFF (byte 0x80 + k -> U+DC80 + k),
+// a lone low surrogate no valid text holds, and ToUtf8 turns such a unit
+// back into its byte. Every byte of an invalid or cut-short sequence is
+// escaped on its own; overlong forms and encoded surrogates are invalid.
+// So bytes -> UTF-16 -> bytes is exact, and valid UTF-8 converts as usual.
+// (A text made elsewhere whose escape units spell valid UTF-8 reads back as
+// the character those bytes encode.)
+//
+// UTF-16 -> UTF-8. A unit U+DC80..U+DCFF not paired with a high surrogate
+// becomes its byte; other unpaired surrogates become U+FFFD. A null pointer
+// gives an empty text.
 std::string ToUtf8(const WCHAR* text);
 std::string ToUtf8(std::u16string_view text);
-// UTF-8 -> UTF-16. Invalid sequences become U+FFFD.
+// UTF-8 -> UTF-16. Each byte of an invalid sequence becomes its escape unit.
 std::u16string ToUtf16(std::string_view text);
 
 // Length of a terminated UTF-16 text (0 for null).
@@ -53,10 +65,11 @@ UINT GetOEMCP();
 //   ERROR_NO_UNICODE_TRANSLATION  invalid input under MB_ERR_INVALID_CHARS
 //                                 or WC_ERR_INVALID_CHARS.
 // Without the error flags, invalid UTF-8 and unpaired surrogates become
-// U+FFFD. Every byte of code page 1252 has a character (its five unassigned
-// bytes stand for the C1 controls of the same value); a character that 1252
-// lacks becomes the default character (the first byte of `default_char`, or
-// '?') and sets *used_default_char.
+// U+FFFD (the escape units of platform::ToUtf16 are unpaired surrogates
+// here like any other). Every byte of code page 1252 has a character (its
+// five unassigned bytes stand for the C1 controls of the same value); a
+// character that 1252 lacks becomes the default character (the first byte
+// of `default_char`, or '?') and sets *used_default_char.
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_count,
                         LPWSTR dest, int dest_size);
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int source_count,

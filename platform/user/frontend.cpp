@@ -730,13 +730,17 @@ std::string Shown(const std::u16string& text) {
 }
 
 // Terminal columns a UTF-8 text takes (East Asian wide characters take
-// two); `cut` > 0 shortens the text to at most that many columns.
+// two; a byte that starts no whole sequence, as a file name that is not
+// UTF-8 holds, one); `cut` > 0 shortens the text to at most that many
+// columns.
 size_t Columns(std::string* text, size_t cut = 0) {
   size_t columns = 0;
   for (size_t i = 0; i < text->size();) {
     unsigned char c = static_cast<unsigned char>((*text)[i]);
     size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + length > text->size()) length = text->size() - i;
+    if (i + length > text->size()) length = 1;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>((*text)[i + k]) & 0xC0) != 0x80) length = 1;
     char32_t code = length == 1 ? c : static_cast<char32_t>(c & (0x7F >> length));
     for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>((*text)[i + k]) & 0x3F);
     bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||

@@ -192,6 +192,27 @@ TEST_F(SfxRunStepsTest, TheCleanUpRemovesAllButAMountThatNoLongerAnswers) {
   EXPECT_EQ(0, wrong);
 }
 
+// A setup program may leave names that are not UTF-8 (Latin-1 bytes from
+// an old archive, stray bytes): they go like any other.
+TEST_F(SfxRunStepsTest, TheCleanUpRemovesNamesThatAreNotUtf8) {
+  mkdir(P("f").c_str(), 0755);
+  PutFile(P("f/caf\xE9.log"), "1");
+  PutFile(P("f/caf\xE9.txt"), "2");
+  EXPECT_TRUE(Sfx_WuDeleteFiles(U16(P("f")).c_str(), u"*.log", FALSE));
+  EXPECT_FALSE(Exists(P("f/caf\xE9.log")));
+  EXPECT_TRUE(Exists(P("f/caf\xE9.txt")));
+
+  mkdir(P("tmp").c_str(), 0700);
+  mkdir(P("tmp/\xFF\x80").c_str(), 0755);
+  PutFile(P("tmp/setup.exe"), "s");
+  PutFile(P("tmp/caf\xE9.txt"), "c");
+  PutFile(P("tmp/\xFF\x80/a\xC3"), "a");
+  WCHAR temp[SFX_PATH_SIZE];
+  WuStrCpyN(temp, U16(P("tmp")).c_str(), SFX_PATH_SIZE);
+  SfxRemoveTempFolder(temp);
+  EXPECT_FALSE(Exists(P("tmp")));
+}
+
 TEST_F(SfxRunStepsTest, DeleteFilesByPatternKeepsFoldersAndOtherNames) {
   mkdir(P("f").c_str(), 0755);
   mkdir(P("f/sub").c_str(), 0755);

@@ -201,6 +201,23 @@ TEST_F(WuarcToolTest, PathsAreStoredAsGivenAndAddReplacesThem) {
   EXPECT_EQ("upper", GetFile(P("work/dup/s/F2.txt")));
 }
 
+// A name that is not UTF-8 (Latin-1 bytes, as unzip leaves the names of an
+// old archive) is stored and listed, and extraction gives it back under
+// its own bytes.
+TEST_F(WuarcToolTest, NamesThatAreNotUtf8AreStoredAndGivenBackAsTheirBytes) {
+  MakeDir("proj");
+  PutFile(P("proj/caf\xE9.txt"), "latin");
+  PutFile(P("proj/plain.txt"), "plain");
+  ToolRun r = Wuarc("create x.ach proj", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  r = Wuarc("list x.ach", dir);
+  EXPECT_NE(std::string::npos, r.output.find(" proj\\caf\xE9.txt\n")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("3 entries")) << r.output;
+  ASSERT_EQ(0, Wuarc("extract x.ach -d out", dir).status);
+  EXPECT_EQ("latin", GetFile(P("out/proj/caf\xE9.txt")));
+  EXPECT_EQ("plain", GetFile(P("out/proj/plain.txt")));
+}
+
 // A comment that a failing disk cuts short leaves the archive readable as
 // it was, also for the tool's own test and for unpacking the package.
 TEST_F(WuarcToolTest, AFailedCommentLeavesAWorkingArchive) {

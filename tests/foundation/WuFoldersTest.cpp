@@ -142,6 +142,39 @@ TEST_F(WuFoldersTest, DeleteTreeRemovesReadOnlyEntriesButNeverFollowsLinks) {
   EXPECT_FALSE(WuDeleteDirectoryTree(Path("missing").c_str(), TRUE));
 }
 
+// A name that is not UTF-8 (Latin-1 bytes, a stray byte) is listed as a
+// name that opens, moves and deletes the file itself.
+TEST_F(WuFoldersTest, NamesThatAreNotUtf8AreFilesLikeAnyOther) {
+  Folder("t");
+  Folder("t/\xFF\x80");
+  std::ofstream(Linux("t/caf\xE9.txt")) << "latin";
+  File("t/\xFF\x80/a\xC3");
+  File("t/plain.txt");
+
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Path("t/*.txt").c_str(), &data);
+  ASSERT_NE(INVALID_HANDLE_VALUE, find);
+  std::vector<std::u16string> names;
+  do names.push_back(data.cFileName);
+  while (FindNextFileW(find, &data));
+  FindClose(find);
+  ASSERT_EQ(2u, names.size());
+  EXPECT_EQ("caf\xE9.txt", U8(names[0]));
+  HANDLE file = CreateFileW((Path("t") + u"/" + names[0]).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  char bytes[8] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &got, nullptr));
+  CloseHandle(file);
+  EXPECT_EQ("latin", std::string(bytes, got));
+  EXPECT_TRUE(MoveFileW((Path("t") + u"/" + names[0]).c_str(), Path("t/\xFF\x80/caf\xE9").c_str()));
+  EXPECT_TRUE(Exists("t/\xFF\x80/caf\xE9"));
+
+  EXPECT_TRUE(WuDeleteDirectoryTree(Path("t").c_str(), TRUE));
+  EXPECT_FALSE(Exists("t"));
+}
+
 // For a user who is not root a read-only folder (mode 555) keeps its
 // entries: its attribute goes before anything in it is deleted. A folder
 // that is kept (the top one without the flag, every folder for

@@ -63,7 +63,6 @@ TEST(Locale, InvalidUtf8IsReplacedOrRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(std::u16string(c.replaced), Widen(CP_UTF8, c.bytes));
-    EXPECT_EQ(std::u16string(c.replaced), platform::ToUtf16(c.bytes));
     WCHAR out[8];
     SetLastError(0);
     EXPECT_EQ(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes, -1, out, 8));
@@ -76,6 +75,55 @@ TEST(Locale, InvalidUtf8IsReplacedOrRefused) {
   EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone.c_str(), -1, bytes,
                                    16, nullptr, nullptr));
   EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+}
+
+TEST(Locale, Utf8ConversionKeepsEveryByte) {
+  // Each byte outside valid UTF-8 becomes U+DC80..U+DCFF on its own and
+  // comes back as itself; valid text converts as usual.
+  const struct {
+    std::string bytes;
+    std::u16string wide;
+  } cases[] = {
+      {"caf\xE9.txt", u"caf\xDCE9.txt"},                           // Latin-1
+      {"a\xC3", u"a\xDCC3"},                                       // cut short at the end
+      {"\xE2\x82x", u"\xDCE2\xDC82x"},                             // cut short, then ASCII
+      {"\xC0\xAF\xE0\x80\x80", u"\xDCC0\xDCAF\xDCE0\xDC80\xDC80"},  // overlong
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},                     // encoded surrogate
+      {"\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},                     // an escape unit, encoded
+      {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},           // past U+10FFFF
+      {"\x80\xBF\xFF\n", u"\xDC80\xDCBF\xDCFF\n"},                 // lone continuations, 0xFF
+      {"\xF0\x9F\x98\x80\x80", u"\U0001F600\xDC80"},               // a pair, then a stray byte
+      {"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", u"A\u00E9\u20AC\U0001F600z"},  // valid
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(c.wide, platform::ToUtf16(c.bytes));
+    EXPECT_EQ(c.bytes, platform::ToUtf8(c.wide));
+  }
+  // Every text of four bytes drawn from bytes at the edges of UTF-8.
+  const unsigned char edges[] = {'x',  0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF,
+                                 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::string text(4, '\0');
+  size_t wrong = 0;
+  for (unsigned char a : edges)
+    for (unsigned char b : edges)
+      for (unsigned char c : edges)
+        for (unsigned char d : edges) {
+          text = {char(a), char(b), char(c), char(d)};
+          if (platform::ToUtf8(platform::ToUtf16(text)) != text) ++wrong;
+        }
+  EXPECT_EQ(0u, wrong);
+  // Other unpaired surrogates still become U+FFFD; a high surrogate before
+  // an escape unit is a pair like any other.
+  EXPECT_EQ("\xEF\xBF\xBD" "\xEF\xBF\xBD" "\xEF\xBF\xBD",
+            platform::ToUtf8(std::u16string{0xDC7F, 0xDD00, 0xD800}));
+  EXPECT_EQ("\xF0\x90\x82\x80", platform::ToUtf8(std::u16string{0xD800, 0xDC80}));
+  // Case-insensitive comparison takes escape units as themselves.
+  EXPECT_NE(0, lstrcmpiW(u"caf\xDCC9", u"caf\xDCE9"));
+  EXPECT_EQ(0, lstrcmpiW(u"CAF\xDCE9", u"caf\xDCE9"));
+  // The code page converters keep their own rules.
+  EXPECT_EQ("caf\xEF\xBF\xBD", Narrow(CP_UTF8, u"caf\xDCE9"));
+  EXPECT_EQ(u"caf\uFFFD", Widen(CP_UTF8, "caf\xE9"));
 }
 
 TEST(Locale, Cp1252MapsEveryByteBothWays) {

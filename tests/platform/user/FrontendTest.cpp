@@ -431,6 +431,41 @@ TEST_F(FrontendTest, TerminalProgressPageRedrawsInPlaceAndEndsInItsFinalState) {
   EXPECT_EQ(Count(quick_output, "Choice: "), 0u) << quick_output;
 }
 
+// A file name that is not UTF-8 shows as its own bytes, each one column:
+// a status line that holds one is cut to the terminal's width like any
+// other, so that redrawing it in place never wraps.
+TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
+  platform::SetFrontEnd(&terminal);
+  std::atomic<HWND> dialog{nullptr};
+  auto proc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> INT_PTR {
+    if (message == WM_INITDIALOG) reinterpret_cast<std::atomic<HWND>*>(lparam)->store(hwnd);
+    return message == WM_INITDIALOG;
+  };
+  std::string name;
+  for (int i = 0; i < 25; ++i) name += "caf\xE9";  // 100 bytes, 100 columns
+  std::thread worker([&] {
+    ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
+    SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
+    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 1, 0);
+    SetDlgItemTextW(dialog, 1002, (u"Extracting: " + platform::ToUtf16(name)).c_str());
+    EXPECT_NE(pty.WaitFor(name.substr(0, 20)), std::string::npos) << pty.output();
+    EndDialog(dialog, 1);
+  });
+  const std::vector<Control> page = {{WC_STATICW, u"Status:", 0, 1002},
+                                     {PROGRESS_CLASSW, u"", 0, 1001},
+                                     {WC_BUTTONW, u"&Cancel", WS_TABSTOP, IDCANCEL}};
+  EXPECT_EQ(RunDialog(u"Extracting Files...", page, proc, reinterpret_cast<LPARAM>(&dialog)), 1);
+  worker.join();
+  pty.Drain();
+  std::vector<std::string> lines = Screen(pty.output());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  ASSERT_GE(lines.size(), 2u) << pty.output();
+  EXPECT_EQ(lines[lines.size() - 2], ("  Extracting: " + name).substr(0, 79));
+}
+
 // A pick past the end of a list is refused and keeps what was chosen.
 TEST_F(FrontendTest, PickPastTheEndKeepsTheSelection) {
   struct Case {
