@@ -147,15 +147,23 @@ std::string EncodeUtf16(const std::u16string& text, bool big_endian) {
 }
 
 // The bytes of a text in an encoding. An ANSI file that cannot hold the
-// text switches to UTF-8 with a mark (and `encoding` says so).
+// text, and a UTF-8 file without a mark whose text keeps bytes that are
+// not UTF-8, switch to UTF-8 with a mark (and `encoding` says so).
 std::string Encode(const std::u16string& text, Encoding* encoding) {
   switch (*encoding) {
     case Encoding::kUtf16Le:
       return EncodeUtf16(text, false);
     case Encoding::kUtf16Be:
       return EncodeUtf16(text, true);
-    case Encoding::kUtf8:
-      return platform::ToUtf8(text);
+    case Encoding::kUtf8: {
+      // A name Linux gave that is not UTF-8 keeps its own bytes, which
+      // would make the file read as ANSI next time: such a file takes the
+      // mark, as Decode reads it.
+      std::string out = platform::ToUtf8(text);
+      if (IsValidUtf8(out) || GetACP() == CP_UTF8) return out;
+      *encoding = Encoding::kUtf8Bom;
+      return "\xEF\xBB\xBF" + out;
+    }
     case Encoding::kUtf8Bom:
       return "\xEF\xBB\xBF" + platform::ToUtf8(text);
     case Encoding::kAnsi:

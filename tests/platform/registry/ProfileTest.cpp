@@ -84,6 +84,10 @@ TEST(ProfileTest, EveryEncodingIsReadAndWrittenBackInItsOwn) {
       {"ansi", latin1, u"\u00e9t\u00e9", "ansi", ""},
       // An ANSI file that cannot hold the new text becomes UTF-8, losing nothing.
       {"ansi-to-utf8", latin1, u"\u03a9 new", "utf8", "\xEF\xBB\xBF"},
+      // A file name that is not UTF-8 (its byte kept as U+DCE9) takes the
+      // mark, so that the file is read back as UTF-8 and not as ANSI.
+      {"utf8-name-not-utf8", kSample, u"caf\xDCE9.txt", "utf8", "\xEF\xBB\xBF"},
+      {"ansi-name-not-utf8", latin1, u"caf\xDCE9.txt", "utf8", "\xEF\xBB\xBF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
