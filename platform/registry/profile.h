@@ -16,7 +16,9 @@
 // - A file keeps its encoding and its line ends, and every line that is not
 //   changed stays as it was. A new file is UTF-8 without a byte-order mark
 //   with "\r\n" line ends, as the platform writes them. An ANSI file that
-//   would lose characters of a new text is rewritten as UTF-8 with a mark.
+//   would lose characters of a new text is rewritten as UTF-8 with a mark,
+//   and so is a UTF-8 file without one whose text comes to hold bytes that
+//   are not UTF-8 (a file name Linux gave), which would read as ANSI.
 // - A changed file is written whole to a temporary file next to it and
 //   renamed over it; a file without write permission bits (read-only) is
 //   never changed: the call fails with ERROR_ACCESS_DENIED.

@@ -445,7 +445,9 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
     return message == WM_INITDIALOG;
   };
   std::string name;
-  for (int i = 0; i < 25; ++i) name += "caf\xE9";  // 100 bytes, 100 columns
+  // 108 bytes, 108 columns: a Latin-1 byte, an overlong form and an encoded
+  // surrogate are no characters; each of their bytes takes a column.
+  for (int i = 0; i < 12; ++i) name += "caf\xE9\xC0\xAF\xED\xA0\x80";
   std::thread worker([&] {
     ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
     SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
