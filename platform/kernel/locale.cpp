@@ -241,6 +241,13 @@ namespace {
 constexpr char32_t kByteEscape = 0xDC00;
 }  // namespace
 
+size_t Utf8CharAt(std::string_view text, char32_t* code) {
+  if (text.empty()) return 0;
+  Decoded c = DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  *code = c.code_point;
+  return c.valid ? c.length : 0;
+}
+
 size_t WStrLen(const WCHAR* text) {
   if (!text) return 0;
   size_t n = 0;

@@ -36,6 +36,12 @@ std::string ToUtf8(std::u16string_view text);
 // UTF-8 -> UTF-16. Each byte of an invalid sequence becomes its escape unit.
 std::u16string ToUtf16(std::string_view text);
 
+// The bytes the valid UTF-8 character at the start of `text` takes, and the
+// character in *code; 0 where none starts there (a byte outside UTF-8, an
+// overlong form, an encoded surrogate, a value past U+10FFFF, a sequence
+// cut short), the rule ToUtf16 escapes by.
+size_t Utf8CharAt(std::string_view text, char32_t* code);
+
 // Length of a terminated UTF-16 text (0 for null).
 size_t WStrLen(const WCHAR* text);
 

@@ -736,20 +736,13 @@ std::string Shown(const std::u16string& text) {
 size_t Columns(std::string* text, size_t cut = 0) {
   size_t columns = 0;
   for (size_t i = 0; i < text->size();) {
-    unsigned char c = static_cast<unsigned char>((*text)[i]);
-    size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + length > text->size()) length = 1;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>((*text)[i + k]) & 0xC0) != 0x80) length = 1;
-    char32_t code = length == 1 ? c : static_cast<char32_t>(c & (0x7F >> length));
-    for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>((*text)[i + k]) & 0x3F);
-    // An overlong form, an encoded surrogate or a value past U+10FFFF is no
-    // character either: each of its bytes counts one column.
-    if (length > 1 && ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) ||
-                       (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
-                       code > 0x10FFFF)) {
+    char32_t code = 0;
+    size_t length = Utf8CharAt(std::string_view(*text).substr(i), &code);
+    if (length == 0) {
+      // A byte that is no character's (an overlong form, an encoded
+      // surrogate: each of their bytes) shows as one column.
       length = 1;
-      code = c;
+      code = static_cast<unsigned char>((*text)[i]);
     }
     bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
                 (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||

@@ -445,9 +445,10 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
     return message == WM_INITDIALOG;
   };
   std::string name;
-  // 108 bytes, 108 columns: a Latin-1 byte, an overlong form and an encoded
-  // surrogate are no characters; each of their bytes takes a column.
-  for (int i = 0; i < 12; ++i) name += "caf\xE9\xC0\xAF\xED\xA0\x80";
+  // 156 bytes, 156 columns: a Latin-1 byte, an overlong form, an encoded
+  // surrogate and a lead byte past 0xF4 with its followers are no
+  // characters; each of their bytes takes a column.
+  for (int i = 0; i < 12; ++i) name += "caf\xE9\xC0\xAF\xED\xA0\x80\xF9\xA4\x92\xA6";
   std::thread worker([&] {
     ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
     SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
