@@ -29,6 +29,18 @@ struct Control {
   int id;        // id
 };
 
+// A progress page: a status line, a bar and a Cancel button.
+const std::vector<Control> kProgressPage = {{WC_STATICW, u"Status:", 0, 1002},
+                                            {PROGRESS_CLASSW, u"", 0, 1001},
+                                            {WC_BUTTONW, u"&Cancel", WS_TABSTOP, IDCANCEL}};
+
+// A dialog procedure that hands its dialog to the test, through an
+// std::atomic<HWND> that lParam points at, for a worker thread to drive.
+INT_PTR KeepDialog(HWND hwnd, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_INITDIALOG) reinterpret_cast<std::atomic<HWND>*>(lparam)->store(hwnd);
+  return message == WM_INITDIALOG;
+}
+
 // Builds a dialog window with its controls, initialises it and runs it
 // modally.
 INT_PTR RunDialog(LPCWSTR title, const std::vector<Control>& controls, DLGPROC proc, LPARAM param,
@@ -260,10 +272,6 @@ TEST_F(FrontendTest, TerminalRedrawsAProgressBarThatAWorkerMoves) {
   platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
   platform::SetFrontEnd(&terminal);
   std::atomic<HWND> dialog{nullptr};
-  auto proc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> INT_PTR {
-    if (message == WM_INITDIALOG) reinterpret_cast<std::atomic<HWND>*>(lparam)->store(hwnd);
-    return message == WM_INITDIALOG;
-  };
   std::thread worker([&] {
     ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos);
     HWND bar = GetDlgItem(dialog, 1001);
@@ -274,10 +282,7 @@ TEST_F(FrontendTest, TerminalRedrawsAProgressBarThatAWorkerMoves) {
     EXPECT_NE(pty.WaitFor("Extracting: setup.msi"), std::string::npos) << pty.output();
     EndDialog(dialog, 1);
   });
-  const std::vector<Control> page = {{WC_STATICW, u"Status:", 0, 1002},
-                                     {PROGRESS_CLASSW, u"", 0, 1001},
-                                     {WC_BUTTONW, u"&Cancel", WS_TABSTOP, IDCANCEL}};
-  EXPECT_EQ(RunDialog(u"Extracting Files...", page, proc, reinterpret_cast<LPARAM>(&dialog)), 1);
+  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
   worker.join();
   EXPECT_NE(pty.output().find("] 0%"), std::string::npos) << "the bar was shown from the start";
 }
@@ -375,10 +380,6 @@ TEST_F(FrontendTest, TerminalProgressPageRedrawsInPlaceAndEndsInItsFinalState) {
   platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
   platform::SetFrontEnd(&terminal);
   std::atomic<HWND> dialog{nullptr};
-  auto proc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> INT_PTR {
-    if (message == WM_INITDIALOG) reinterpret_cast<std::atomic<HWND>*>(lparam)->store(hwnd);
-    return message == WM_INITDIALOG;
-  };
   std::thread worker([&] {
     size_t at = pty.WaitFor("Choice: ");
     ASSERT_NE(at, std::string::npos) << pty.output();
@@ -391,10 +392,7 @@ TEST_F(FrontendTest, TerminalProgressPageRedrawsInPlaceAndEndsInItsFinalState) {
     }
     EndDialog(dialog, 1);
   });
-  const std::vector<Control> page = {{WC_STATICW, u"Status:", 0, 1002},
-                                     {PROGRESS_CLASSW, u"", 0, 1001},
-                                     {WC_BUTTONW, u"&Cancel", WS_TABSTOP, IDCANCEL}};
-  EXPECT_EQ(RunDialog(u"Extracting Files...", page, proc, reinterpret_cast<LPARAM>(&dialog)), 1);
+  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
   worker.join();
   pty.Drain();
   const std::string& output = pty.output();
@@ -423,7 +421,7 @@ TEST_F(FrontendTest, TerminalProgressPageRedrawsInPlaceAndEndsInItsFinalState) {
     return message == WM_INITDIALOG;
   };
   size_t before = pty.output().size();
-  EXPECT_EQ(RunDialog(u"Quick", page, quick, 0), IDOK);
+  EXPECT_EQ(RunDialog(u"Quick", kProgressPage, quick, 0), IDOK);
   pty.Drain();
   const std::string quick_output = pty.output().substr(before);
   EXPECT_NE(quick_output.find("== Quick =="), std::string::npos) << quick_output;
@@ -440,10 +438,6 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
   platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
   platform::SetFrontEnd(&terminal);
   std::atomic<HWND> dialog{nullptr};
-  auto proc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> INT_PTR {
-    if (message == WM_INITDIALOG) reinterpret_cast<std::atomic<HWND>*>(lparam)->store(hwnd);
-    return message == WM_INITDIALOG;
-  };
   std::string name;
   // 156 bytes, 156 columns: a Latin-1 byte, an overlong form, an encoded
   // surrogate and a lead byte past 0xF4 with its followers are no
@@ -457,10 +451,7 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
     EXPECT_NE(pty.WaitFor(name.substr(0, 20)), std::string::npos) << pty.output();
     EndDialog(dialog, 1);
   });
-  const std::vector<Control> page = {{WC_STATICW, u"Status:", 0, 1002},
-                                     {PROGRESS_CLASSW, u"", 0, 1001},
-                                     {WC_BUTTONW, u"&Cancel", WS_TABSTOP, IDCANCEL}};
-  EXPECT_EQ(RunDialog(u"Extracting Files...", page, proc, reinterpret_cast<LPARAM>(&dialog)), 1);
+  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
   worker.join();
   pty.Drain();
   std::vector<std::string> lines = Screen(pty.output());
