@@ -477,9 +477,15 @@ HRESULT CArchive2::ExtractInternalZipCompression(const tARCENTRY& entry, HANDLE 
       z->next_out = m_zout;
       z->avail_out = kArchiveZOutSize;
       int ret = inflate(z, Z_NO_FLUSH);
-      // The decompressor's own failures (damaged data included) are
-      // decompressor failures. No progress (Z_BUF_ERROR) is not one: the
-      // input runs out above, and a stream that never ends is damaged data.
+      // A stream the decompressor refuses (a raw stream never asks for a
+      // dictionary, so that is damage too) is damaged data, reported as a
+      // CRC mismatch is: nothing failed to be written. No progress
+      // (Z_BUF_ERROR) is no failure: the input runs out above, and a
+      // stream that never ends is damaged data as well. What is left (an
+      // inconsistent stream) is the decompressor's own failure.
+      if (ret == Z_DATA_ERROR || ret == Z_NEED_DICT)
+        return Fail(WUARC_ERR_CRC, entry.name, nullptr, WU_E_BAD_DATA);
+      if (ret == Z_MEM_ERROR) return Fail(WUARC_ERR_MEMORY, entry.name, nullptr, E_OUTOFMEMORY);
       if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR)
         return Fail(WUARC_ERR_WRITE, entry.name, nullptr, WU_E_WRITE);
       outputFull = z->avail_out == 0;

@@ -177,18 +177,37 @@ TEST_F(ArchiveReadTest, DamagedDeflateStreamsEndWithADataError) {
   }
 }
 
-// Data the decompressor itself refuses (an invalid block type, stored block
-// lengths that disagree) is a decompressor failure: 0xAAAAAAA9 with 0x8004E009. A
-// stream that merely never ends stays a data error (above).
-TEST_F(ArchiveReadTest, DecompressorFailuresAreWriteFailures) {
+// Data the decompressor refuses is damaged data, reported as a CRC
+// mismatch is (0xAAAAAAAF with 0x8004E00B), though the CRC fields agree with
+// the stored bytes: nothing failed to be written. The file stays as far as
+// it got, as one that fails its CRC check does. A write that really fails
+// (a full disk) on the same path is still a write failure.
+TEST_F(ArchiveReadTest, StreamsTheDecompressorRefusesAreDamagedData) {
   std::string data = Text(5000);
   std::string full = RawDeflate(data);
+  // A stream cut short where the zero byte offered at the end of the input
+  // makes it invalid (rather than merely unfinished).
+  std::string refusedCut;
+  for (size_t n = 1; n < full.size() && refusedCut.empty(); ++n) {
+    std::string cut = full.substr(0, n) + std::string(1, '\0');
+    z_stream z{};
+    inflateInit2(&z, -15);
+    std::string out(data.size() * 2, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(cut.data());
+    z.avail_in = static_cast<uInt>(cut.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&z, Z_NO_FLUSH) == Z_DATA_ERROR) refusedCut = full.substr(0, n);
+    inflateEnd(&z);
+  }
+  ASSERT_FALSE(refusedCut.empty());
   struct Case {
     const char* what;
     std::string stored;
   } cases[] = {
       {"invalid block type", std::string("\xff\xff\xff\xff") + full},
       {"stored block lengths that disagree", std::string("\x01\x05\x00\x00\x00hello", 10)},
+      {"cut short, its end refused", refusedCut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,11 +220,27 @@ TEST_F(ArchiveReadTest, DecompressorFailuresAreWriteFailures) {
     ScriptedProgress progress;
     CArchive2 a;
     ASSERT_EQ(S_OK, a.Open(W("refused.um").c_str(), WUARC_MODE_READ, &progress));
-    EXPECT_EQ(WU_E_WRITE, a.ExtractAll(U16(out).c_str(), 0));
-    ASSERT_FALSE(progress.errors.empty());
-    EXPECT_EQ(WUARC_ERR_WRITE, progress.errors.back());
+    EXPECT_EQ(WU_E_BAD_DATA, a.ExtractAll(U16(out).c_str(), 0));
+    EXPECT_EQ(std::vector<HRESULT>{WUARC_ERR_CRC}, progress.errors);
+    EXPECT_EQ(std::vector<std::u16string>{u"big.bin"}, progress.errorTexts);
+    EXPECT_TRUE(Exists(out + "/big.bin"));
     a.Close();
   }
+
+  HandArchive sound;
+  sound.Add(u"big.bin", Noise(300000), 1);
+  PutFile(P("sound.um"), sound.Build());
+  std::string out = wutest::MakeTempDir("out");
+  ScriptedProgress progress;
+  CArchive2 a;
+  ASSERT_EQ(S_OK, a.Open(W("sound.um").c_str(), WUARC_MODE_READ, &progress));
+  {
+    wutest::FileSizeLimit limit(100000);
+    EXPECT_EQ(WU_E_WRITE, a.ExtractAll(U16(out).c_str(), 0));
+  }
+  a.Close();
+  EXPECT_EQ(std::vector<HRESULT>{WUARC_ERR_WRITE}, progress.errors);
+  EXPECT_EQ(100000u, GetFile(out + "/big.bin").size()) << "kept as far as it got";
 }
 
 // Names that would leave the target folder are refused; nothing is written

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -432,9 +433,12 @@ TEST_F(SfxEndToEndTest, BoxesReachTheOutputStreamsWithoutATerminal) {
 
 // A quiet run without a terminal that fails during extraction gives its
 // reason on standard error, in the box's words, once; one that succeeds
-// writes nothing. (A volume missing from the start stops the run at the
-// control archive, with its own box; one lost while the worker runs is
-// covered with the worker's tests.)
+// writes nothing. Compressed data that cannot be unpacked is damaged data,
+// as a CRC mismatch is, in the payload (its box) and in the control archive
+// (the package's read error and 0x8004E00B); a file that cannot be written
+// keeps the box of any other failure. (A volume missing from the start
+// stops the run at the control archive, with its own box; one lost while
+// the worker runs is covered with the worker's tests.)
 TEST_F(SfxEndToEndTest, QuietExtractionFailuresSayWhyOnStandardError) {
   std::string target = P("quiet-target");
   std::string control = GetFile(Control("why", "Name=Demo\nDefaultTarget=" + target + "\n"));
@@ -446,18 +450,36 @@ TEST_F(SfxEndToEndTest, QuietExtractionFailuresSayWhyOnStandardError) {
     edit(h);
     return stub + h.Build(stub.size());
   };
+  // An entry compressed, then its stream made invalid (a block type that
+  // does not exist); its CRCs are those it was made with.
+  auto undeflatable = [](HandEntry& e) {
+    e.method = 1;
+    e.stored = archtest::RawDeflate(e.data);
+    e.storedCrc = archtest::Crc(e.stored);
+    e.stored[0] |= 0x06;
+  };
   const std::string abort = "\n\nAborting the installation.\n";
   struct Case {
     const char* name;
     std::string bytes;
     int status;
-    std::string err;  // all of standard error
+    std::string err;       // all of standard error
+    rlim_t fileLimit = 0;  // the largest file the run may write, when not 0
   } cases[] = {
       {"sound", package([](HandArchive&) {}), 0, ""},
       {"CRC mismatch", package([](HandArchive& h) { h.entries[1].stored[100] ^= 0x20; }), 66,
        "Error: Error: CRC mismatch." + abort},
+      {"compressed data damaged", package([&](HandArchive& h) { undeflatable(h.entries[1]); }), 66,
+       "Error: Error: CRC mismatch." + abort},
+      {"control archive damaged", package([&](HandArchive& h) { undeflatable(h.entries[0]); }), 0x0B,
+       "There was an error reading this install package\nThe install package is either corrupt or "
+       "your temporary folder is out of disk space.\n"},
       {"no room on the target", package([](HandArchive& h) { h.entries[1].size = 1ULL << 60; }), 66,
        "Error: Error: Out of disk space on /." + abort},
+      {"a file that cannot be written", package([](HandArchive&) {}), 66,
+       "Error: Please make sure you have local system administrator privileges on this system."
+       "\n\nCanceling the installation.\n",
+       2000},
   };
   std::vector<std::string> env = {"TMPDIR=" + tmp_, std::string("WU_STATE_ROOT=") + wutest::StateRoot()};
   for (const Case& c : cases) {
@@ -466,7 +488,10 @@ TEST_F(SfxEndToEndTest, QuietExtractionFailuresSayWhyOnStandardError) {
     std::string pkg = P("why.run");
     PutFile(pkg, c.bytes);
     chmod(pkg.c_str(), 0755);
+    std::optional<wutest::FileSizeLimit> limit;
+    if (c.fileLimit) limit.emplace(c.fileLimit);
     PipedRun r = RunPiped({pkg, "-quiet", "-notemp"}, env, 60);
+    limit.reset();
     EXPECT_FALSE(r.hung);
     EXPECT_EQ(c.status, r.status) << r.err;
     EXPECT_EQ("", r.out);

@@ -577,6 +577,30 @@ TEST_F(WuarcToolTest, APackageStoresNoneOfTheToolsOwnFiles) {
   EXPECT_EQ(Text(3000), GetFile(outs + "/1/a.txt"));
 }
 
+// Compressed data that cannot be unpacked is damaged data, said as a CRC
+// mismatch is; a file that cannot be written (a full disk) is a write
+// failure.
+TEST_F(WuarcToolTest, ExtractTellsDamagedDataFromAFailedWrite) {
+  HandArchive damaged;
+  damaged.Add(u"good.txt", Text(3000), 1);
+  damaged.Add(u"bad.txt", Text(20000), 1).stored[0] |= 0x06;  // an invalid block type; CRCs as made
+  PutFile(P("damaged.um"), damaged.Build());
+  ToolRun r = Wuarc("extract damaged.um -d out", dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("wuarc: CRC mismatch: the data is damaged: bad.txt\n", r.output);
+  EXPECT_EQ(Text(3000), GetFile(P("out/good.txt")));
+
+  HandArchive sound;
+  sound.Add(u"big.bin", Noise(300000), 1);
+  PutFile(P("sound.um"), sound.Build());
+  {
+    wutest::FileSizeLimit limit(100000);
+    r = Wuarc("extract sound.um -d full", dir);
+  }
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("wuarc: write failure: big.bin\n", r.output);
+}
+
 // A damaged central directory fails listing and testing, as it fails
 // extraction: no partial listing reads as the whole archive.
 TEST_F(WuarcToolTest, DamagedDirectoryFailsListAndTest) {
