@@ -49,9 +49,10 @@ constexpr const char kUsage[] =
     "        answers: no match of a pattern). A device, pipe or such link\n"
     "        given as a PATH (/dev/stdin too) fails the command as a\n"
     "        missing PATH does; the archive itself given as a PATH (\"*\" run\n"
-    "        again) does not. A pattern that matches nothing in a folder\n"
-    "        that exists is named and the rest is stored; a command whose\n"
-    "        every PATH is such a pattern has nothing to store and fails,\n"
+    "        again) does not, but it is no match, nor of a pattern. A\n"
+    "        pattern that matches nothing in a folder that exists is named\n"
+    "        and the rest is stored; a command whose every PATH is such a\n"
+    "        pattern or the archive itself has nothing to store and fails,\n"
     "        writing nothing. A pattern whose folder is missing fails it as\n"
     "        a missing PATH does, so does one that matches nothing with a\n"
     "        '*', '?' or bracket expression it reads as text (\"*.l*\",\n"
@@ -256,10 +257,15 @@ class ToolProgress : public CWuArchiveProgress {
       // output does not, so that a glob such as "*" run again, which names
       // the archive, still works.
       if (named && !output) namedLeftOut = true;
-      // An entry that cannot be read is no match: a pattern that met only
-      // such entries matched nothing, as it would without them, so that a
-      // mount gone stale does not leave a nightly run an empty archive.
-      if (!unread) ++told;
+      // Nor is the command's own output (the archive, the file it replaces,
+      // a package's output) given as a source stored: that source stored
+      // nothing.
+      if (named && output) namedOutput = true;
+      // An entry that cannot be read is no match, nor is the command's own
+      // output: a pattern that met only such entries matched nothing, as it
+      // would without them, so that a mount gone stale, or sources removed
+      // beside the archive, do not leave a nightly run an empty archive.
+      if (!unread && !output) ++told;
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
@@ -286,8 +292,10 @@ class ToolProgress : public CWuArchiveProgress {
   // over is that source); empty for a folder or a pattern.
   std::u16string namedFile;
   bool namedLeftOut = false;  // that source was not stored
+  bool namedOutput = false;   // that source is the command's own output
   int told = 0;               // files stored and sources passed over, as told
-                              // (but for entries that cannot be read)
+                              // (but for entries that cannot be read and the
+                              // command's own output)
   const CArchive2* archive = nullptr;  // the archive sources are added to
   std::vector<std::u16string> outputs; // the full paths of what the command makes anew
   std::vector<std::string> replaced;   // old entries replaced under another case
@@ -587,6 +595,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
     progress.namedFile =
         a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
     progress.told = 0;
+    progress.namedOutput = false;
     const DWORD flags = WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH;
     HRESULT hr = archive.AddEntryToArchive(source.c_str(), o.method, o.level, flags,
                                            folder.empty() ? nullptr : folder.c_str());
@@ -597,14 +606,22 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
       return kExitFailed;
     }
+    // The command's own output given by name ("*" run again) stores
+    // nothing: it is named, and the rest is stored.
+    if (progress.namedOutput) {
+      ++unmatched;
+      continue;
+    }
     // A pattern (what names no file or folder) that matches nothing in a
     // folder that exists is named, and the rest is stored: a nightly run
     // over several folders stores what the day left. One whose folder is
     // missing fails the command as a missing path does. A match is stored,
-    // or passed over with a notice (a pipe, the archive itself): either
-    // counts. The progress is told of each file stored or passed over, not
-    // of a folder stored: when it was told of none, the library's count of
-    // what the pattern takes in says whether it matched folders.
+    // or passed over with a notice (a pipe): either counts; the command's
+    // own output and an entry that cannot be read are no match. The
+    // progress is told of each file stored or passed over, not of a folder
+    // stored: when it was told of none, the library's count of what the
+    // pattern takes in (without the command's own files) says whether it
+    // matched folders.
     LONG count = 0;
     if (a == INVALID_FILE_ATTRIBUTES && progress.told == 0 &&
         SUCCEEDED(archive.GetCountAddEntry(source.c_str(), count, flags)) && count == 0) {
@@ -624,8 +641,9 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
       ++unmatched;
     }
   }
-  // A command whose every source is a pattern that matched nothing has
-  // nothing to store: it fails, and writes nothing.
+  // A command whose every source is a pattern that matched nothing or its
+  // own output has nothing to store: it fails, and writes nothing (an
+  // archive whose sources are gone is kept as it was, not emptied).
   if (unmatched == o.args.size() - first) {
     std::fprintf(stderr, "wuarc: nothing to store\n");
     return kExitFailed;
