@@ -1421,6 +1421,76 @@ TEST_F(WuarcToolTest, AnExactNamePicksTheEntryOfItsOwnCase) {
   EXPECT_EQ(std::string::npos, r.output.find("src\\a.txt")) << r.output;
 }
 
+// Names and patterns given to extract and delete are read as create reads
+// a path: '/' separates folders as '\' does, "./" and empty parts are
+// dropped, so is a leading '/' (with create's notice); a trailing '/' names
+// the folder's own entry. A wildcard is still one '*' first or last, a ".."
+// part matches no entry, and a drive stays text ("c:notes.txt" is a file
+// name).
+TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
+  MakeDir("payload");
+  MakeDir("payload/sub");
+  PutFile(P("payload/a.txt"), "a");
+  PutFile(P("payload/b.log"), "b");
+  PutFile(P("payload/sub/c.txt"), "c");
+  PutFile(P("payload/sub/c:notes.txt"), "n");
+  PutFile(P("top.txt"), "t");
+  ASSERT_EQ(0, Wuarc("create data.ach payload top.txt", dir).status);
+  const std::string all = GetFile(P("data.ach"));
+  const std::string below = "payload/|payload/a.txt|payload/b.log|payload/sub/|payload/sub/c.txt|"
+                            "payload/sub/c:notes.txt";
+  const struct {
+    const char* names;
+    const char* extracted;  // none: "no entry matches", status 1
+    const char* kept;       // by a delete of the same names, none when it fails
+  } cases[] = {
+      {"payload/a.txt", "payload/|payload/a.txt", "6 entries"},
+      {"./payload/a.txt", "payload/|payload/a.txt", "6 entries"},
+      {"payload//a.txt ./top.txt", "payload/|payload/a.txt|top.txt", "5 entries"},
+      {"'payload\\a.txt'", "payload/|payload/a.txt", "6 entries"},
+      {"'payload/*'", below.c_str(), "1 entry"},
+      {"'*/c.txt'", "payload/|payload/sub/|payload/sub/c.txt", "6 entries"},
+      {"payload/sub/", "payload/|payload/sub/", "6 entries"},
+      {"c:notes.txt", "payload/|payload/sub/|payload/sub/c:notes.txt", "6 entries"},
+      {"'payload/*.txt'", nullptr, nullptr},
+      {"../payload/a.txt", nullptr, nullptr},
+      {"./", nullptr, nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    const std::string out = "out" + std::to_string(++n);
+    ToolRun r = Wuarc("extract data.ach -d " + out + " " + c.names, dir);
+    if (c.extracted) {
+      EXPECT_EQ(0, r.status) << r.output;
+      EXPECT_EQ(c.extracted, Exists(P(out)) ? TreeOf(P(out)) : "");
+    } else {
+      EXPECT_EQ(1, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches ")) << r.output;
+      EXPECT_FALSE(Exists(P(out)));
+    }
+    r = Wuarc(std::string("delete data.ach ") + c.names, dir);
+    EXPECT_EQ(c.kept ? 0 : 1, r.status) << r.output;
+    if (c.kept) {
+      EXPECT_NE(std::string::npos, Wuarc("list data.ach", dir).output.find(c.kept));
+    } else {
+      EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches")) << r.output;
+      EXPECT_EQ(all, GetFile(P("data.ach")));
+    }
+    PutFile(P("data.ach"), all);
+  }
+  // A leading '/' is dropped as create drops it, with its notice.
+  ToolRun r = Wuarc("create abs.ach " + P("top.txt"), dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  r = Wuarc("extract abs.ach -d abs " + P("top.txt"), dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("removing the leading '/'")) << r.output;
+  EXPECT_EQ("t", GetFile(P("abs") + P("top.txt")));
+  r = Wuarc("delete abs.ach " + P("top.txt"), dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, Wuarc("list abs.ach", dir).output.find("0 entries"));
+}
+
 // A folder that cannot be listed (no right to read it, or to enter it) is
 // not stored as an empty one, its contents lost without a word: met in a
 // tree, given by name or holding a pattern's files, it fails create, add
