@@ -1078,8 +1078,9 @@ TEST_F(WuarcToolTest, WhatAddingPassesOverIsNamed) {
 // folder). So does the name of the
 // command's work copy, which named nothing when it began. What a folder or a
 // pattern meets stays a notice, and so does the command's own output
-// named by a glob run again; a pattern whose only match is passed over so
-// matched something.
+// named by a glob run again beside other files; a pattern whose only match
+// is passed over (a pipe) so matched something, but the command's own
+// output is no match.
 TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
   PutFile(P("a.txt"), Text(100));
   PutFile(P("stub.bin"), Noise(4096, 5));
@@ -1145,15 +1146,16 @@ TEST_F(WuarcToolTest, ASourceNamedThatIsNotStoredFailsTheCommand) {
   const struct {
     const char* command;
     const char* output;  // the command's output that "*" names, or none
+    int status = 0;
   } globs[] = {{"create all.ach *", nullptr},
                {"create all.ach *", "all.ach"},
                {"add all.ach *", "all.ach"},
-               {"add all.ach '*.ach'", "all.ach"},
+               {"add all.ach '*.ach'", "all.ach", 1},  // nothing else to store
                {"package all.run --stub one.txt *", nullptr},
                {"package all.run --stub one.txt *", "all.run"}};
   for (const auto& c : globs) {
     ToolRun r = Wuarc(c.command, P("g"), wuarc);
-    EXPECT_EQ(0, r.status) << c.command << "\n" << r.output;
+    EXPECT_EQ(c.status, r.status) << c.command << "\n" << r.output;
     const std::string named = (c.output ? P("g/") + c.output : "") + " is this command's output";
     EXPECT_EQ(c.output != nullptr, r.output.find(named) != std::string::npos)
         << c.command << "\n" << r.output;
@@ -1228,6 +1230,59 @@ TEST_F(WuarcToolTest, APatternThatMatchesNothingIsNamedAndTheRestStored) {
     EXPECT_NE(std::string::npos, r.output.find(std::string("wuarc: no file matches ") + pattern))
         << r.output;
   }
+}
+
+// The command's own output (the archive, the file it replaces, its work
+// copy, a package and its scratch archive) is no match: in a folder whose
+// other files are gone (a nightly backup whose sources were removed), a
+// glob run again, the archive named, or a pattern that meets only those,
+// has nothing to store and fails, status 1, the old archive or package
+// byte for byte. Beside another file it is named and the rest is stored.
+TEST_F(WuarcToolTest, TheCommandsOwnOutputAloneIsNothingToStore) {
+  for (const char* folder : {"nightly", "pkg"}) MakeDir(folder);
+  PutFile(P("stub.bin"), Noise(4096, 5));
+  PutFile(P("nightly/a.txt"), Text(300));
+  PutFile(P("pkg/a.txt"), Text(300));
+  ASSERT_EQ(0, Wuarc("create all.ach '*.*'", P("nightly")).status);
+  ASSERT_EQ(0, Wuarc("package all.run --stub ../stub.bin '*.*'", P("pkg")).status);
+  unlink(P("nightly/a.txt").c_str());
+  unlink(P("pkg/a.txt").c_str());
+  const struct {
+    const char* folder;
+    const char* command;
+    bool others;  // takes in another file of the folder
+  } alone[] = {
+      {"nightly", "create all.ach '*.*'", true},   {"nightly", "create all.ach *", true},
+      {"nightly", "create all.ach all.ach", false}, {"nightly", "create all.ach '*.ach'", false},
+      {"nightly", "add all.ach '*.*'", true},      {"nightly", "add all.ach all.ach", false},
+      {"nightly", "add all.ach *", true},
+      {"pkg", "package all.run --stub ../stub.bin '*.*'", true},
+  };
+  const std::string before = Snapshot(dir);
+  for (const auto& c : alone) {
+    SCOPED_TRACE(c.command);
+    ToolRun r = Wuarc(c.command, P(c.folder));
+    EXPECT_EQ(1, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(" is this command's output: not stored\n")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("wuarc: nothing to store\n")) << r.output;
+    EXPECT_EQ(before, Snapshot(dir));
+  }
+  // Beside another file, as before: the output is named, the file stored.
+  PutFile(P("nightly/b.txt"), "b");
+  PutFile(P("pkg/b.txt"), "b");
+  for (const auto& c : alone) {
+    SCOPED_TRACE(c.command);
+    if (!c.others) continue;
+    ToolRun r = Wuarc(c.command, P(c.folder));
+    EXPECT_EQ(0, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(" is this command's output: not stored\n")) << r.output;
+    const char* output = c.folder == std::string("pkg") ? "all.run" : "all.ach";
+    r = Wuarc(std::string("list ") + output, P(c.folder));
+    EXPECT_NE(std::string::npos, r.output.find(" b.txt\n")) << r.output;
+  }
+  ToolRun r = Wuarc("create all.ach all.ach b.txt", P("nightly"));
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, Wuarc("list all.ach", P("nightly")).output.find("1 entry"));
 }
 
 // A link whose target is missing or loops (an editor's lock link, a link to
@@ -1388,6 +1443,76 @@ TEST_F(WuarcToolTest, AnExactNamePicksTheEntryOfItsOwnCase) {
   EXPECT_NE(std::string::npos, r.output.find("2 entries")) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("src\\A.txt")) << r.output;
   EXPECT_EQ(std::string::npos, r.output.find("src\\a.txt")) << r.output;
+}
+
+// Names and patterns given to extract and delete are read as create reads
+// a path: '/' separates folders as '\' does, "./" and empty parts are
+// dropped, so is a leading '/' (with create's notice); a trailing '/' names
+// the folder's own entry. A wildcard is still one '*' first or last, a ".."
+// part matches no entry, and a drive stays text ("c:notes.txt" is a file
+// name).
+TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
+  MakeDir("payload");
+  MakeDir("payload/sub");
+  PutFile(P("payload/a.txt"), "a");
+  PutFile(P("payload/b.log"), "b");
+  PutFile(P("payload/sub/c.txt"), "c");
+  PutFile(P("payload/sub/c:notes.txt"), "n");
+  PutFile(P("top.txt"), "t");
+  ASSERT_EQ(0, Wuarc("create data.ach payload top.txt", dir).status);
+  const std::string all = GetFile(P("data.ach"));
+  const std::string below = "payload/|payload/a.txt|payload/b.log|payload/sub/|payload/sub/c.txt|"
+                            "payload/sub/c:notes.txt";
+  const struct {
+    const char* names;
+    const char* extracted;  // none: "no entry matches", status 1
+    const char* kept;       // by a delete of the same names, none when it fails
+  } cases[] = {
+      {"payload/a.txt", "payload/|payload/a.txt", "6 entries"},
+      {"./payload/a.txt", "payload/|payload/a.txt", "6 entries"},
+      {"payload//a.txt ./top.txt", "payload/|payload/a.txt|top.txt", "5 entries"},
+      {"'payload\\a.txt'", "payload/|payload/a.txt", "6 entries"},
+      {"'payload/*'", below.c_str(), "1 entry"},
+      {"'*/c.txt'", "payload/|payload/sub/|payload/sub/c.txt", "6 entries"},
+      {"payload/sub/", "payload/|payload/sub/", "6 entries"},
+      {"c:notes.txt", "payload/|payload/sub/|payload/sub/c:notes.txt", "6 entries"},
+      {"'payload/*.txt'", nullptr, nullptr},
+      {"../payload/a.txt", nullptr, nullptr},
+      {"./", nullptr, nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    const std::string out = "out" + std::to_string(++n);
+    ToolRun r = Wuarc("extract data.ach -d " + out + " " + c.names, dir);
+    if (c.extracted) {
+      EXPECT_EQ(0, r.status) << r.output;
+      EXPECT_EQ(c.extracted, Exists(P(out)) ? TreeOf(P(out)) : "");
+    } else {
+      EXPECT_EQ(1, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches ")) << r.output;
+      EXPECT_FALSE(Exists(P(out)));
+    }
+    r = Wuarc(std::string("delete data.ach ") + c.names, dir);
+    EXPECT_EQ(c.kept ? 0 : 1, r.status) << r.output;
+    if (c.kept) {
+      EXPECT_NE(std::string::npos, Wuarc("list data.ach", dir).output.find(c.kept));
+    } else {
+      EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches")) << r.output;
+      EXPECT_EQ(all, GetFile(P("data.ach")));
+    }
+    PutFile(P("data.ach"), all);
+  }
+  // A leading '/' is dropped as create drops it, with its notice.
+  ToolRun r = Wuarc("create abs.ach " + P("top.txt"), dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  r = Wuarc("extract abs.ach -d abs " + P("top.txt"), dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("removing the leading '/'")) << r.output;
+  EXPECT_EQ("t", GetFile(P("abs") + P("top.txt")));
+  r = Wuarc("delete abs.ach " + P("top.txt"), dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, Wuarc("list abs.ach", dir).output.find("0 entries"));
 }
 
 // A folder that cannot be listed (no right to read it, or to enter it) is
@@ -1749,8 +1874,11 @@ TEST_F(WuarcToolTest, TheArchiveReachedThroughAnotherMountIsLeftOut) {
     int failed = 0;
     ToolRun r = Wuarc("create proj/data.ach mnt", dir);
     if (r.status != 0 || r.output.find(named) == std::string::npos) failed |= 1;
+    // Given alone, the archive is nothing to store: it stays as it was.
     r = Wuarc("add proj/data.ach mnt/data.ach", dir);
-    if (r.status != 0 || r.output.find(named) == std::string::npos) failed |= 2;
+    if (r.status != 1 || r.output.find(named) == std::string::npos ||
+        r.output.find("wuarc: nothing to store\n") == std::string::npos)
+      failed |= 2;
     r = Wuarc("list proj/data.ach", dir);
     if (r.output.find("mnt\\a.txt") == std::string::npos ||
         r.output.find("data.ach") != std::string::npos)

@@ -49,9 +49,10 @@ constexpr const char kUsage[] =
     "        answers: no match of a pattern). A device, pipe or such link\n"
     "        given as a PATH (/dev/stdin too) fails the command as a\n"
     "        missing PATH does; the archive itself given as a PATH (\"*\" run\n"
-    "        again) does not. A pattern that matches nothing in a folder\n"
-    "        that exists is named and the rest is stored; a command whose\n"
-    "        every PATH is such a pattern has nothing to store and fails,\n"
+    "        again) does not, but it is no match, nor of a pattern. A\n"
+    "        pattern that matches nothing in a folder that exists is named\n"
+    "        and the rest is stored; a command whose every PATH is such a\n"
+    "        pattern or the archive itself has nothing to store and fails,\n"
     "        writing nothing. A pattern whose folder is missing fails it as\n"
     "        a missing PATH does, so does one that matches nothing with a\n"
     "        '*', '?' or bracket expression it reads as text (\"*.l*\",\n"
@@ -94,7 +95,9 @@ constexpr const char kUsage[] =
     "Patterns: \"*.*\" matches all; \"*text\" names ending with text; \"text*\"\n"
     "names beginning with it; anything else one entry: the first whose whole\n"
     "name is that text in its case, else the first whose name or file name\n"
-    "is that text in any case.\n"
+    "is that text in any case. Names and patterns are read as create reads\n"
+    "a PATH: '/' separates folders as '\\' does, \"./\" and a leading '/' are\n"
+    "dropped (\"./payload/a.txt\" is payload\\a.txt; \"payload/*\" all below it).\n"
     "An output whose name is taken by a device, fifo or socket (also through\n"
     "a link) is never replaced: the command is refused. An archive, volume\n"
     "file or STUB that is one is refused unread (a fifo is not waited on),\n"
@@ -256,10 +259,15 @@ class ToolProgress : public CWuArchiveProgress {
       // output does not, so that a glob such as "*" run again, which names
       // the archive, still works.
       if (named && !output) namedLeftOut = true;
-      // An entry that cannot be read is no match: a pattern that met only
-      // such entries matched nothing, as it would without them, so that a
-      // mount gone stale does not leave a nightly run an empty archive.
-      if (!unread) ++told;
+      // Nor is the command's own output (the archive, the file it replaces,
+      // a package's output) given as a source stored: that source stored
+      // nothing.
+      if (named && output) namedOutput = true;
+      // An entry that cannot be read is no match, nor is the command's own
+      // output: a pattern that met only such entries matched nothing, as it
+      // would without them, so that a mount gone stale, or sources removed
+      // beside the archive, do not leave a nightly run an empty archive.
+      if (!unread && !output) ++told;
     } else if (code == WUARC_STATUS_SKIPPED) {
       ++skipped;
     }
@@ -286,8 +294,10 @@ class ToolProgress : public CWuArchiveProgress {
   // over is that source); empty for a folder or a pattern.
   std::u16string namedFile;
   bool namedLeftOut = false;  // that source was not stored
+  bool namedOutput = false;   // that source is the command's own output
   int told = 0;               // files stored and sources passed over, as told
-                              // (but for entries that cannot be read)
+                              // (but for entries that cannot be read and the
+                              // command's own output)
   const CArchive2* archive = nullptr;  // the archive sources are added to
   std::vector<std::u16string> outputs; // the full paths of what the command makes anew
   std::vector<std::string> replaced;   // old entries replaced under another case
@@ -476,15 +486,14 @@ std::string SourcePath(const Options& o, size_t i) {
   return IsPathSeparator(base.back()) ? base + o.args[i] : base + "/" + o.args[i];
 }
 
-// The folder a path is stored under: its folder part as given, with the
-// format's separators, without "." parts and without a root (a leading
-// '/', or a drive "X:" as the path mapping reads one: "1:30/take.wav" has
-// none; a path read below a -C folder, `below`, has no root: its "c:"
-// stays in the name, which the archive's name rule then refuses, and a
-// leading '\' is an empty part). False
-// for a path with a ".." part (it would name entries outside the archive's
-// tree). `root` is the root dropped, or empty.
-bool StoredFolderOf(const std::string& path, bool below, std::string* folder, std::string* root) {
+// The parts of a path that name an entry: those between its separators
+// ('/' and '\' alike), without "." and empty parts and without a root (a
+// leading '/', or a drive "X:" as the path mapping reads one:
+// "1:30/take.wav" has none; a path read below a -C folder, `below`, has no
+// root: its "c:" stays in the name, which the archive's name rule then
+// refuses, and a leading '\' is an empty part). ".." parts are kept.
+// `root` is the root dropped, or empty.
+std::vector<std::string> StoredPartsOf(const std::string& path, bool below, std::string* root) {
   size_t start = !below && platform::StartsWithDrive(W(path)) ? 2 : 0;
   if (!below && start < path.size() && IsPathSeparator(path[start])) ++start;
   *root = path.substr(0, start);
@@ -495,16 +504,63 @@ bool StoredFolderOf(const std::string& path, bool below, std::string* folder, st
       part += path[i];
       continue;
     }
-    if (part == "..") return false;
     if (!part.empty() && part != ".") parts.push_back(part);
     part.clear();
   }
+  return parts;
+}
+
+// Tells once per root that entry names are read without it.
+void TellRootRemoved(std::string root, std::vector<std::string>* told) {
+  for (char& c : root)
+    if (c == '\\') c = '/';
+  if (root.empty() || std::find(told->begin(), told->end(), root) != told->end()) return;
+  told->push_back(root);
+  std::fprintf(stderr, "wuarc: removing the leading '%s' from entry names\n", root.c_str());
+}
+
+// The folder a path is stored under: its folder part as given (the parts
+// above), with the format's separators. False for a path with a ".." part
+// (it would name entries outside the archive's tree).
+bool StoredFolderOf(const std::string& path, bool below, std::string* folder, std::string* root) {
+  const std::vector<std::string> parts = StoredPartsOf(path, below, root);
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return false;
   folder->clear();
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     if (!folder->empty()) *folder += '\\';
     *folder += parts[i];
   }
   return true;
+}
+
+// The entry names or patterns that the arguments of extract or delete
+// after the archive stand for, read as create reads a path, so that the
+// path a file was stored by finds its entry ("payload/a.txt" and
+// "./payload/a.txt" are "payload\a.txt", "/x/a.txt" is "x\a.txt", with the
+// notice create gives): the parts above joined by '\', the separator of
+// entry names, and a trailing separator kept ("payload/" is the folder's
+// own entry). A ".." part stays as it is: no entry this tool stores holds
+// one, so the name matches none of them (an archive made elsewhere may
+// hold one, and that entry can still be deleted by its name). A pattern
+// keeps its '*' as the archive reads it ("payload/*", "*/a.txt"). Empty
+// when nothing is left ("./", "/").
+std::vector<std::u16string> EntryPatternsOf(const Options& o) {
+  std::vector<std::u16string> patterns;
+  std::vector<std::string> rootsNoticed;
+  for (size_t i = 1; i < o.args.size(); ++i) {
+    const std::string& text = o.args[i];
+    // A drive is no root here: "c:notes.txt" is the file-name part of
+    // "docs\c:notes.txt" (no entry starts with a drive).
+    const bool rooted = !text.empty() && IsPathSeparator(text[0]);
+    std::string root;
+    const std::vector<std::string> parts = StoredPartsOf(text, !rooted, &root);
+    TellRootRemoved(root, &rootsNoticed);
+    std::string name;
+    for (const std::string& part : parts) name += (name.empty() ? "" : "\\") + part;
+    if (!name.empty() && IsPathSeparator(text.back())) name += '\\';
+    patterns.push_back(W(name));
+  }
+  return patterns;
 }
 
 // The full path of `path` as the archive makes it, without a trailing
@@ -569,13 +625,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
                    o.args[i].c_str());
       return kExitFailed;
     }
-    for (char& c : root)
-      if (c == '\\') c = '/';
-    bool noticed = std::find(rootsNoticed.begin(), rootsNoticed.end(), root) != rootsNoticed.end();
-    if (!root.empty() && !noticed) {
-      std::fprintf(stderr, "wuarc: removing the leading '%s' from entry names\n", root.c_str());
-      rootsNoticed.push_back(root);
-    }
+    TellRootRemoved(root, &rootsNoticed);
     folders.push_back(folder);
   }
   for (size_t i = first; i < o.args.size(); ++i) {
@@ -587,6 +637,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
     progress.namedFile =
         a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
     progress.told = 0;
+    progress.namedOutput = false;
     const DWORD flags = WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH;
     HRESULT hr = archive.AddEntryToArchive(source.c_str(), o.method, o.level, flags,
                                            folder.empty() ? nullptr : folder.c_str());
@@ -597,14 +648,22 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         std::fprintf(stderr, "wuarc: cannot add %s\n", path.c_str());
       return kExitFailed;
     }
+    // The command's own output given by name ("*" run again) stores
+    // nothing: it is named, and the rest is stored.
+    if (progress.namedOutput) {
+      ++unmatched;
+      continue;
+    }
     // A pattern (what names no file or folder) that matches nothing in a
     // folder that exists is named, and the rest is stored: a nightly run
     // over several folders stores what the day left. One whose folder is
     // missing fails the command as a missing path does. A match is stored,
-    // or passed over with a notice (a pipe, the archive itself): either
-    // counts. The progress is told of each file stored or passed over, not
-    // of a folder stored: when it was told of none, the library's count of
-    // what the pattern takes in says whether it matched folders.
+    // or passed over with a notice (a pipe): either counts; the command's
+    // own output and an entry that cannot be read are no match. The
+    // progress is told of each file stored or passed over, not of a folder
+    // stored: when it was told of none, the library's count of what the
+    // pattern takes in (without the command's own files) says whether it
+    // matched folders.
     LONG count = 0;
     if (a == INVALID_FILE_ATTRIBUTES && progress.told == 0 &&
         SUCCEEDED(archive.GetCountAddEntry(source.c_str(), count, flags)) && count == 0) {
@@ -624,8 +683,9 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
       ++unmatched;
     }
   }
-  // A command whose every source is a pattern that matched nothing has
-  // nothing to store: it fails, and writes nothing.
+  // A command whose every source is a pattern that matched nothing or its
+  // own output has nothing to store: it fails, and writes nothing (an
+  // archive whose sources are gone is kept as it was, not emptied).
   if (unmatched == o.args.size() - first) {
     std::fprintf(stderr, "wuarc: nothing to store\n");
     return kExitFailed;
@@ -689,8 +749,9 @@ int CmdDelete(const Options& o) {
   ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_DELETE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "delete");
-  for (size_t i = 1; i < o.args.size() && SUCCEEDED(hr); ++i)
-    hr = archive.DeleteEntryFromArchive(W(o.args[i]).c_str(), 0);
+  // A name that is nothing read so ("./") matches no entry.
+  for (const std::u16string& pattern : EntryPatternsOf(o))
+    if (!pattern.empty() && SUCCEEDED(hr)) hr = archive.DeleteEntryFromArchive(pattern.c_str(), 0);
   // A pattern that fails abandons the work copy unclosed, as nothing to
   // delete does: the archive stays as it was.
   if (FAILED(hr)) return Result(hr, progress, "delete");
@@ -773,8 +834,11 @@ int CmdExtract(const Options& o) {
   if (o.args.size() == 1) {
     hr = archive.ExtractAll(folder.c_str(), flags);
   } else {
+    const std::vector<std::u16string> patterns = EntryPatternsOf(o);
     for (size_t i = 1; i < o.args.size() && SUCCEEDED(hr); ++i) {
-      hr = archive.ExtractEntry(W(o.args[i]).c_str(), folder.c_str(), flags);
+      // A name that is nothing read so ("./") matches no entry.
+      const std::u16string& pattern = patterns[i - 1];
+      hr = pattern.empty() ? 1 : archive.ExtractEntry(pattern.c_str(), folder.c_str(), flags);
       if (hr == 1) {
         progress.EndLine();
         std::fprintf(stderr, "wuarc: no entry matches %s\n", o.args[i].c_str());
