@@ -112,16 +112,15 @@ size_t CharacterAt(std::string_view text, bool one_row, bool* escaped) {
 }
 
 // A UTF-8 text as a front end writes it for a person, to a terminal, a
-// pipe or a file alike: each byte of a control character shows as "\x" and
-// two hex digits ("\x1b", "\x9b", "\xc2\x9b"), so that no name in a text
+// pipe or a file alike: each byte of a control character shows as
+// "\x{HH}" ("\x{1b}", "\x{9b}", "\x{c2}\x{9b}"), so that no name in a text
 // (an entry of an archive, a folder) can clear the screen, move the cursor
 // or set the terminal's title. Every other byte shows as it is. A
 // backslash shows as itself, doubled only where it would read as the
-// start of such a form: before 'x' and two hex digits, before another
-// backslash or before a character shown as escapes. The text's line
-// breaks and tabs are kept, but in `one_row` (a row redrawn in place).
+// start of such a form: before "x{", before another backslash or before
+// a character shown as escapes. The text's line breaks and tabs are kept,
+// but in `one_row` (a row redrawn in place).
 std::string Visible(std::string_view text, bool one_row) {
-  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -129,8 +128,8 @@ std::string Visible(std::string_view text, bool one_row) {
     const size_t length = CharacterAt(text.substr(i), one_row, &escaped);
     if (escaped) {
       for (size_t k = i; k < i + length; ++k) {
-        char form[8];
-        std::snprintf(form, sizeof form, "\\x%02x", static_cast<unsigned char>(text[k]));
+        char form[16];  // "\x{HH}"
+        std::snprintf(form, sizeof form, "\\x{%02x}", static_cast<unsigned char>(text[k]));
         out += form;
       }
     } else {
@@ -141,8 +140,7 @@ std::string Visible(std::string_view text, bool one_row) {
     const std::string_view rest = text.substr(i);
     bool next_escaped = false;
     CharacterAt(rest, one_row, &next_escaped);
-    if (next_escaped || rest[0] == '\\' || (rest.size() >= 3 && rest[0] == 'x' && hex(rest[1]) && hex(rest[2])))
-      out += '\\';
+    if (next_escaped || rest[0] == '\\' || (rest.size() >= 2 && rest[0] == 'x' && rest[1] == '{')) out += '\\';
   }
   return out;
 }

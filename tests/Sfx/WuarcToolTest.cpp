@@ -1946,23 +1946,24 @@ std::string WuarcOnATerminal(const std::string& folder, const std::vector<std::s
 
 // Names and comments that an archive or a folder holds never drive the
 // terminal: their control characters (C0 with line breaks and tabs, DEL,
-// C1, a byte 0x80..0x9F outside UTF-8) show as "\x" and two hex digits for
-// each byte, in a listing, the comment, the notices and errors, the
-// progress line and the question of a file that exists, on a terminal and
-// in a pipe alike. A Latin-1 name shows its bytes as before; a backslash
-// shows as itself, doubled where it would read as the start of an escape.
+// C1, a byte 0x80..0x9F outside UTF-8) show as "\x{HH}" for each byte, in
+// a listing, the comment, the notices and errors, the progress line and
+// the question of a file that exists, on a terminal and in a pipe alike.
+// A Latin-1 name shows its bytes as before; a backslash shows as itself,
+// doubled only where it would read as the start of an escape.
 TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
   const struct {
     const char* name;   // a file of the folder "proj"
     const char* shown;  // its entry, as shown
   } names[] = {
-      {"a\x1b]0;TITLE\x07" "b.txt", "proj\\a\\x1b]0;TITLE\\x07b.txt"},  // sets the title
-      {"c\x1b[2Jd.txt", "proj\\c\\x1b[2Jd.txt"},                          // clears the screen
-      {"e\x9b" "2Jf.txt", "proj\\e\\x9b2Jf.txt"},                         // the 8-bit CSI, a byte
-      {"g\xc2\x9b" "2Jh.txt", "proj\\g\\xc2\\x9b2Jh.txt"},                // U+009B
-      {"i\n\tj\x7f.txt", "proj\\i\\x0a\\x09j\\x7f.txt"},                  // C0 and DEL
-      {"caf\xe9.txt", "proj\\caf\xe9.txt"},                               // Latin-1 as before
-      {"x1b/f.txt", "proj\\\\x1b\\f.txt"},  // a separator before "x1b", doubled
+      {"a\x1b]0;TITLE\x07" "b.txt", "proj\\a\\x{1b}]0;TITLE\\x{07}b.txt"},  // sets the title
+      {"c\x1b[2Jd.txt", "proj\\c\\x{1b}[2Jd.txt"},              // clears the screen
+      {"e\x9b" "2Jf.txt", "proj\\e\\x{9b}2Jf.txt"},             // the 8-bit CSI, a byte
+      {"g\xc2\x9b" "2Jh.txt", "proj\\g\\x{c2}\\x{9b}2Jh.txt"},   // U+009B
+      {"i\n\tj\x7f.txt", "proj\\i\\x{0a}\\x{09}j\\x{7f}.txt"},    // C0 and DEL
+      {"caf\xe9.txt", "proj\\caf\xe9.txt"},                   // Latin-1, as before
+      {"x64/f.txt", "proj\\x64\\f.txt"},                      // as before
+      {"x{1b}.txt", "proj\\\\x{1b}.txt"},                     // '\' before "x{", doubled
   };
   const char* kRaw[] = {"\x1b]", "\x1b[2J", "\x07", "\x9b", "\x7f", "\t"};
   auto leaks = [&](const std::string& output) {
@@ -1971,12 +1972,12 @@ TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
     return false;
   };
   MakeDir("proj");
-  MakeDir("proj/x1b");
+  MakeDir("proj/x64");
   for (const auto& n : names) PutFile(P(std::string("proj/") + n.name), "data");
   ASSERT_EQ(0, symlink("missing", P("proj/l\x1b[2J.lnk").c_str()));
   ToolRun r = Wuarc("create x.ach --comment 'note\x1b[2J\nsecond\tline' proj", dir);
   ASSERT_EQ(0, r.status) << r.output;
-  EXPECT_NE(std::string::npos, r.output.find(P("proj/l\\x1b[2J.lnk") + " is a link whose target")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(P("proj/l\\x{1b}[2J.lnk") + " is a link whose target")) << r.output;
   EXPECT_FALSE(leaks(r.output)) << r.output;
 
   r = Wuarc("list x.ach", dir);
@@ -1984,19 +1985,19 @@ TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
   for (const auto& n : names)
     EXPECT_NE(std::string::npos, r.output.find(std::string(" ") + n.shown + "\n")) << n.shown << "\n" << r.output;
   // A comment keeps its line breaks and tabs.
-  EXPECT_NE(std::string::npos, r.output.find("Comment: note\\x1b[2J\nsecond\tline\n")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("Comment: note\\x{1b}[2J\nsecond\tline\n")) << r.output;
   r.output.erase(r.output.find("Comment: "));
   EXPECT_FALSE(leaks(r.output)) << r.output;
-  EXPECT_EQ("note\\x1b[2J\nsecond\tline\n", Wuarc("comment x.ach", dir).output);
+  EXPECT_EQ("note\\x{1b}[2J\nsecond\tline\n", Wuarc("comment x.ach", dir).output);
 
   // Without a terminal: a file that exists, and a name that matches none.
   ASSERT_EQ(0, Wuarc("extract x.ach -d out", dir).status);
   r = Wuarc("extract x.ach -d out", dir);
   EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos, r.output.find("a\\x1b]0;TITLE\\x07b.txt exists (use")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("a\\x{1b}]0;TITLE\\x{07}b.txt exists (use")) << r.output;
   r = Wuarc("extract x.ach 'z\x1b[2J\x9b'", dir);
   EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches z\\x1b[2J\\x9b\n")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches z\\x{1b}[2J\\x{9b}\n")) << r.output;
   EXPECT_FALSE(leaks(r.output)) << r.output;
 
   // An error that names an entry, and an entry replaced under another case.
@@ -2006,10 +2007,10 @@ TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
   bytes[bytes.size() / 2] ^= 0x10;
   PutFile(P("d.ach"), bytes);
   r = Wuarc("test d.ach", dir);
-  EXPECT_NE(std::string::npos, r.output.find("CRC mismatch: the data is damaged: c\\x1b[2Jd.bin\n")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("CRC mismatch: the data is damaged: c\\x{1b}[2Jd.bin\n")) << r.output;
   PutFile(P("C\x1b[2JD.bin"), "upper");
   r = Wuarc("add d.ach 'C\x1b[2JD.bin'", dir);
-  EXPECT_NE(std::string::npos, r.output.find("alone replaces c\\x1b[2Jd.bin\n")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("alone replaces c\\x{1b}[2Jd.bin\n")) << r.output;
   EXPECT_FALSE(leaks(r.output)) << r.output;
 
   // On a terminal: the progress line (which shows the name asked for)
@@ -2019,7 +2020,7 @@ TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
       dir, {"extract", "x.ach", "-d", "out", std::string("proj\\") + names[0].name}, "y\n", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << screen;
   EXPECT_NE(std::string::npos, screen.find(std::string("%] ") + names[0].shown)) << screen;
-  EXPECT_NE(std::string::npos, screen.find("a\\x1b]0;TITLE\\x07b.txt exists. Replace?")) << screen;
+  EXPECT_NE(std::string::npos, screen.find("a\\x{1b}]0;TITLE\\x{07}b.txt exists. Replace?")) << screen;
   EXPECT_FALSE(leaks(screen)) << screen;
 }
 

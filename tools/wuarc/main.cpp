@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -98,9 +97,9 @@ constexpr const char kUsage[] =
     "is that text in any case.\n"
     "Names and comments, wherever they are shown (also in a pipe or a file),\n"
     "show each control character, and each byte 0x80..0x9F outside UTF-8, as\n"
-    "\\xHH for each of its bytes (ESC as \\x1b, a line break as \\x0a); a '\\'\n"
-    "shows as itself, doubled only before \"x\" and two hex digits, another\n"
-    "'\\' or such an escape. A comment keeps its line breaks and tabs.\n"
+    "\\x{HH} for each of its bytes (ESC as \\x{1b}, a line break as \\x{0a}); a\n"
+    "'\\' shows as itself, doubled only before \"x{\", another '\\' or such an\n"
+    "escape. A comment keeps its line breaks and tabs.\n"
     "An output whose name is taken by a device, fifo or socket (also through\n"
     "a link) is never replaced: the command is refused. An archive, volume\n"
     "file or STUB that is one is refused unread (a fifo is not waited on),\n"
@@ -184,17 +183,16 @@ size_t CharacterAt(std::string_view text, bool lines, bool* escaped) {
 
 // A text that came from an archive or a folder (a name, the comment, a
 // path given on the command line) as wuarc shows it, on a terminal, in a
-// pipe or in a file alike: each byte of a control character shows as "\x"
-// and two hex digits ("\x1b", "\x9b", "\xc2\x9b", "\x0a"), so that no name
+// pipe or in a file alike: each byte of a control character shows as
+// "\x{HH}" ("\x{1b}", "\x{9b}", "\x{c2}\x{9b}", "\x{0a}"), so that no name
 // can clear the screen, move the cursor or set the terminal's title.
 // Every other byte shows as it is (accents, a byte 0xA0..0xFF of a name
 // that is not UTF-8). A backslash, which separates an entry's folders,
-// shows as it is, doubled only where it would read as the start of such
-// a form: before 'x' and two hex digits, before another backslash or
-// before a character shown as escapes. `lines` keeps the line breaks and
-// tabs of a comment.
+// shows as it is ("bin\x64\tool.dll" too), doubled only where it would
+// read as the start of such a form: before "x{", before another backslash
+// or before a character shown as escapes. `lines` keeps the line breaks
+// and tabs of a comment.
 std::string Shown(std::string_view text, bool lines = false) {
-  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -202,8 +200,8 @@ std::string Shown(std::string_view text, bool lines = false) {
     const size_t length = CharacterAt(text.substr(i), lines, &escaped);
     if (escaped) {
       for (size_t k = i; k < i + length; ++k) {
-        char form[8];
-        std::snprintf(form, sizeof form, "\\x%02x", static_cast<unsigned char>(text[k]));
+        char form[16];  // "\x{HH}"
+        std::snprintf(form, sizeof form, "\\x{%02x}", static_cast<unsigned char>(text[k]));
         out += form;
       }
     } else {
@@ -214,8 +212,7 @@ std::string Shown(std::string_view text, bool lines = false) {
     const std::string_view rest = text.substr(i);
     bool next_escaped = false;
     CharacterAt(rest, lines, &next_escaped);
-    if (next_escaped || rest[0] == '\\' ||
-        (rest.size() >= 3 && rest[0] == 'x' && hex(rest[1]) && hex(rest[2])))
+    if (next_escaped || rest[0] == '\\' || (rest.size() >= 2 && rest[0] == 'x' && rest[1] == '{'))
       out += '\\';
   }
   return out;

@@ -238,7 +238,7 @@ TEST_F(FrontendTest, NonInteractiveWritesTheControlCharactersOfABoxAsEscapes) {
                         MB_OK | MB_ICONERROR),
             IDOK);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Error: Error: Unable to find volume /srv/a\\x1b[2J.run.\n\n\tAborting.\n");
+            "Error: Error: Unable to find volume /srv/a\\x{1b}[2J.run.\n\n\tAborting.\n");
 }
 
 // ---- The terminal front end through a pseudo-terminal ------------------------------------
@@ -460,7 +460,7 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
   std::string shown;
   for (int i = 0; i < 12; ++i) {
     name += "caf\xE9\xC0\xAF\xED\xA0\x80\xF9\xA4\x92\xA6";
-    shown += "caf\xE9\xC0\xAF\xED\xA0\\x80\xF9\xA4\\x92\xA6";
+    shown += "caf\xE9\xC0\xAF\xED\xA0\\x{80}\xF9\xA4\\x{92}\xA6";
   }
   std::thread worker([&] {
     ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
@@ -493,11 +493,11 @@ TEST_F(FrontendTest, TerminalShowsTheControlCharactersOfNamesAsEscapes) {
   // The title sequence, a screen clear by ESC and by the 8-bit CSI (as a
   // byte outside UTF-8 and as the character U+009B), DEL, a line break and
   // a tab with a backslash between them (doubled before the escape), a
-  // Latin-1 byte and a separator before "x1b".
+  // Latin-1 byte, and a separator before "x{1b}", shown as '/'.
   const std::u16string name = std::u16string(u"a\x1b]0;TITLE\x07") + u"b\x1b[2Jc\xDC9B" + u"2J\x009B" +
-                              u"2J\x7F\n\\\td caf\xDCE9 docs\\x1b.txt";
+                              u"2J\x7F\n\\\td caf\xDCE9 docs\\x{1b}.txt";
   const std::string shown =
-      "a\\x1b]0;TITLE\\x07b\\x1b[2Jc\\x9b2J\\xc2\\x9b2J\\x7f\\x0a\\\\\\x09d caf\xE9 docs/x1b.txt";
+      "a\\x{1b}]0;TITLE\\x{07}b\\x{1b}[2Jc\\x{9b}2J\\x{c2}\\x{9b}2J\\x{7f}\\x{0a}\\\\\\x{09}d caf\xE9 docs/x{1b}.txt";
   std::u16string status = u"Extracting: " + name;
   for (int i = 0; i < 4; ++i) status += u"/more/names";
   std::atomic<HWND> dialog{nullptr};
@@ -539,7 +539,7 @@ TEST_F(FrontendTest, TerminalShowsTheControlCharactersOfNamesAsEscapes) {
   person.join();
   pty.Drain();
   const std::string asked = pty.output().substr(before);
-  EXPECT_NE(asked.find("  The following file is already on your computer:\r\n\r\nc\\x1b[2Jd\\x9b2J.txt\r\n"),
+  EXPECT_NE(asked.find("  The following file is already on your computer:\r\n\r\nc\\x{1b}[2Jd\\x{9b}2J.txt\r\n"),
             std::string::npos)
       << asked;
   for (const char* raw : {"\x1b]", "\x07", "\x1b[2J", "\x9b", "\x7f", "\t"})
