@@ -2022,6 +2022,15 @@ TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
   EXPECT_NE(std::string::npos, screen.find(std::string("%] ") + names[0].shown)) << screen;
   EXPECT_NE(std::string::npos, screen.find("a\\x{1b}]0;TITLE\\x{07}b.txt exists. Replace?")) << screen;
   EXPECT_FALSE(leaks(screen)) << screen;
+
+  // A long name shows its end, cut between two characters: never the
+  // second byte of a "Û" alone (0x9B, the 8-bit CSI).
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xc3\x9b";
+  const std::string cut = WuarcOnATerminal(dir, {"extract", "x.ach", "-d", "out", wide + "12.txt"}, "", &status);
+  const size_t dots = cut.find("%] ...");
+  ASSERT_NE(std::string::npos, dots) << cut;
+  EXPECT_EQ("\xc3\x9b", cut.substr(dots + 6, 2)) << cut;
 }
 
 }  // namespace
