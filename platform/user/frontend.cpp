@@ -94,6 +94,57 @@ std::u16string StripMnemonics(const std::u16string& text) {
 
 namespace {
 
+// The bytes the character at the start of a UTF-8 text takes (a byte
+// outside UTF-8 is one), and whether it is shown as escapes: a control
+// character (C0, DEL, C1 U+0080..U+009F) or a byte 0x80..0x9F that is no
+// part of UTF-8 (0x9B starts a terminal's command as ESC '[' does). Line
+// breaks ("\n", "\r\n") and tabs are kept but in `one_row`.
+size_t CharacterAt(std::string_view text, bool one_row, bool* escaped) {
+  char32_t code = 0;
+  size_t length = Utf8CharAt(text, &code);
+  if (length == 0) {
+    length = 1;
+    code = static_cast<unsigned char>(text[0]);
+  }
+  bool kept = !one_row && (code == '\n' || code == '\t' || (code == '\r' && text.size() > 1 && text[1] == '\n'));
+  *escaped = !kept && (code < 0x20 || (code >= 0x7F && code <= 0x9F));
+  return length;
+}
+
+// A UTF-8 text as a front end writes it for a person, to a terminal, a
+// pipe or a file alike: each byte of a control character shows as
+// "\x{HH}" ("\x{1b}", "\x{9b}", "\x{c2}\x{9b}"), so that no name in a text
+// (an entry of an archive, a folder) can clear the screen, move the cursor
+// or set the terminal's title. Every other byte shows as it is. A
+// backslash shows as itself, doubled only where it would read as the
+// start of such a form: before "x{", before another backslash or before
+// a character shown as escapes. The text's line breaks and tabs are kept,
+// but in `one_row` (a row redrawn in place).
+std::string Visible(std::string_view text, bool one_row) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    bool escaped = false;
+    const size_t length = CharacterAt(text.substr(i), one_row, &escaped);
+    if (escaped) {
+      for (size_t k = i; k < i + length; ++k) {
+        char form[16];  // "\x{HH}"
+        std::snprintf(form, sizeof form, "\\x{%02x}", static_cast<unsigned char>(text[k]));
+        out += form;
+      }
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
+    if (text[i - 1] != '\\' || i == text.size()) continue;
+    const std::string_view rest = text.substr(i);
+    bool next_escaped = false;
+    CharacterAt(rest, one_row, &next_escaped);
+    if (next_escaped || rest[0] == '\\' || (rest.size() >= 2 && rest[0] == 'x' && rest[1] == '{')) out += '\\';
+  }
+  return out;
+}
+
 std::u16string ClassOf(HWND hwnd) {
   WCHAR name[64];
   int n = GetClassNameW(hwnd, name, 64);
@@ -713,11 +764,13 @@ TerminalFrontEnd::Session* TerminalFrontEnd::FindLocked(HWND dialog) {
 
 namespace {
 
-// A text as the terminal shows it, in UTF-8. File names show the platform's
-// separator: a '\\' next to a character other than a blank becomes '/'
-// (stored names and the texts themselves are left as they are).
-std::string Shown(const std::u16string& text) {
-  if (kPathSeparator != u'/') return ToUtf8(text);
+// A text as the terminal shows it, in UTF-8, its control characters made
+// visible (Visible; `one_row` for the status line redrawn in place). File
+// names show the platform's separator: a '\\' next to a character other
+// than a blank becomes '/' (stored names and the texts themselves are left
+// as they are).
+std::string Shown(const std::u16string& text, bool one_row = false) {
+  if (kPathSeparator != u'/') return Visible(ToUtf8(text), one_row);
   std::u16string out = text;
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
   for (size_t i = 0; i < out.size(); ++i) {
@@ -726,7 +779,7 @@ std::string Shown(const std::u16string& text) {
     bool after = i + 1 < text.size() && !blank(text[i + 1]);
     if (before || after) out[i] = u'/';
   }
-  return ToUtf8(out);
+  return Visible(ToUtf8(out), one_row);
 }
 
 // Terminal columns a UTF-8 text takes (East Asian wide characters take
@@ -810,7 +863,7 @@ std::vector<std::string> TerminalFrontEnd::LiveRowsLocked(Session& session) {
   if (session.bars.empty()) return rows;
   std::string line;
   for (HWND bar : session.bars) line += (line.empty() ? "" : "  ") + Bar(bar);
-  rows.push_back(session.status.empty() ? std::string() : "  " + Shown(session.status));
+  rows.push_back(session.status.empty() ? std::string() : "  " + Shown(session.status, true));
   rows.push_back(line);
   size_t cut = static_cast<size_t>(WidthLocked() - 1);
   for (std::string& row : rows) Columns(&row, cut);
@@ -1189,7 +1242,7 @@ void NonInteractiveFrontEnd::WriteBox(HWND dialog) {
   std::string caption = ToUtf8(WindowText(dialog));
   std::string paragraph = caption.empty() ? text : caption + ": " + text;
   while (!paragraph.empty() && (paragraph.back() == '\n' || paragraph.back() == '\r')) paragraph.pop_back();
-  paragraph += '\n';
+  paragraph = Visible(paragraph, false) + '\n';
   std::lock_guard<std::mutex> guard(lock_);
   int& written = output ? boxes_out_ : boxes_err_;
   if (written++ > 0) paragraph.insert(paragraph.begin(), '\n');

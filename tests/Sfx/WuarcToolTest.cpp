@@ -2,6 +2,8 @@
 // listed, extracted and tested; bad input gives clear errors.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <stdio.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -2044,6 +2046,143 @@ TEST_F(WuarcToolTest, APipeThatClosesFailsTheCommandAfterItsWork) {
     ToolRun r = Wuarc(std::string("test ") + written, dir);
     EXPECT_NE(std::string::npos, r.output.find("2 entries OK")) << r.output;
   }
+}
+
+// What the tool wrote on a pseudo-terminal that is its standard input,
+// output and error, run in `folder` with the words of `arguments`;
+// `answer` is typed at each question. Its raw exit status in *status
+// (-1 when it had to be killed after 30 s).
+std::string WuarcOnATerminal(const std::string& folder, const std::vector<std::string>& arguments,
+                             const std::string& answer, int* status) {
+  *status = -1;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    close(master);
+    close(slave);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    sfxtest::SetStopSignals();
+    std::vector<char*> argv = {const_cast<char*>(WUARC_PROGRAM)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(WUARC_PROGRAM, argv.data());
+    _exit(127);
+  }
+  close(slave);
+  std::string output;
+  size_t asked = 0;  // the output up to the last question answered
+  // Until the tool's side of the terminal closes (it ended), or 30 s.
+  for (int i = 0; i < 600; ++i) {
+    pollfd p{master, POLLIN, 0};
+    char buffer[4096];
+    if (poll(&p, 1, 50) > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<size_t>(n));
+    }
+    size_t question = output.find("Replace?", asked);
+    if (question != std::string::npos && output.find(": ", question) != std::string::npos) {
+      EXPECT_EQ(static_cast<ssize_t>(answer.size()), write(master, answer.data(), answer.size()));
+      asked = question + 1;
+    }
+  }
+  *status = WaitForChild(pid);
+  close(master);
+  return output;
+}
+
+// Names and comments that an archive or a folder holds never drive the
+// terminal: their control characters (C0 with line breaks and tabs, DEL,
+// C1, a byte 0x80..0x9F outside UTF-8) show as "\x{HH}" for each byte, in
+// a listing, the comment, the notices and errors, the progress line and
+// the question of a file that exists, on a terminal and in a pipe alike.
+// A Latin-1 name shows its bytes as before; a backslash shows as itself,
+// doubled only where it would read as the start of an escape.
+TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
+  const struct {
+    const char* name;   // a file of the folder "proj"
+    const char* shown;  // its entry, as shown
+  } names[] = {
+      {"a\x1b]0;TITLE\x07" "b.txt", "proj\\a\\x{1b}]0;TITLE\\x{07}b.txt"},  // sets the title
+      {"c\x1b[2Jd.txt", "proj\\c\\x{1b}[2Jd.txt"},              // clears the screen
+      {"e\x9b" "2Jf.txt", "proj\\e\\x{9b}2Jf.txt"},             // the 8-bit CSI, a byte
+      {"g\xc2\x9b" "2Jh.txt", "proj\\g\\x{c2}\\x{9b}2Jh.txt"},   // U+009B
+      {"i\n\tj\x7f.txt", "proj\\i\\x{0a}\\x{09}j\\x{7f}.txt"},    // C0 and DEL
+      {"caf\xe9.txt", "proj\\caf\xe9.txt"},                   // Latin-1, as before
+      {"x64/f.txt", "proj\\x64\\f.txt"},                      // as before
+      {"x{1b}.txt", "proj\\\\x{1b}.txt"},                     // '\' before "x{", doubled
+  };
+  const char* kRaw[] = {"\x1b]", "\x1b[2J", "\x07", "\x9b", "\x7f", "\t"};
+  auto leaks = [&](const std::string& output) {
+    for (const char* raw : kRaw)
+      if (output.find(raw) != std::string::npos) return true;
+    return false;
+  };
+  MakeDir("proj");
+  MakeDir("proj/x64");
+  for (const auto& n : names) PutFile(P(std::string("proj/") + n.name), "data");
+  ASSERT_EQ(0, symlink("missing", P("proj/l\x1b[2J.lnk").c_str()));
+  ToolRun r = Wuarc("create x.ach --comment 'note\x1b[2J\nsecond\tline' proj", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(P("proj/l\\x{1b}[2J.lnk") + " is a link whose target")) << r.output;
+  EXPECT_FALSE(leaks(r.output)) << r.output;
+
+  r = Wuarc("list x.ach", dir);
+  ASSERT_EQ(0, r.status) << r.output;
+  for (const auto& n : names)
+    EXPECT_NE(std::string::npos, r.output.find(std::string(" ") + n.shown + "\n")) << n.shown << "\n" << r.output;
+  // A comment keeps its line breaks and tabs.
+  EXPECT_NE(std::string::npos, r.output.find("Comment: note\\x{1b}[2J\nsecond\tline\n")) << r.output;
+  r.output.erase(r.output.find("Comment: "));
+  EXPECT_FALSE(leaks(r.output)) << r.output;
+  EXPECT_EQ("note\\x{1b}[2J\nsecond\tline\n", Wuarc("comment x.ach", dir).output);
+
+  // Without a terminal: a file that exists, and a name that matches none.
+  ASSERT_EQ(0, Wuarc("extract x.ach -d out", dir).status);
+  r = Wuarc("extract x.ach -d out", dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("a\\x{1b}]0;TITLE\\x{07}b.txt exists (use")) << r.output;
+  r = Wuarc("extract x.ach 'z\x1b[2J\x9b'", dir);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches z\\x{1b}[2J\\x{9b}\n")) << r.output;
+  EXPECT_FALSE(leaks(r.output)) << r.output;
+
+  // An error that names an entry, and an entry replaced under another case.
+  PutFile(P("c\x1b[2Jd.bin"), Noise(100000));
+  ASSERT_EQ(0, Wuarc("create d.ach --store 'c\x1b[2Jd.bin'", dir).status);
+  std::string bytes = GetFile(P("d.ach"));
+  bytes[bytes.size() / 2] ^= 0x10;
+  PutFile(P("d.ach"), bytes);
+  r = Wuarc("test d.ach", dir);
+  EXPECT_NE(std::string::npos, r.output.find("CRC mismatch: the data is damaged: c\\x{1b}[2Jd.bin\n")) << r.output;
+  PutFile(P("C\x1b[2JD.bin"), "upper");
+  r = Wuarc("add d.ach 'C\x1b[2JD.bin'", dir);
+  EXPECT_NE(std::string::npos, r.output.find("alone replaces c\\x{1b}[2Jd.bin\n")) << r.output;
+  EXPECT_FALSE(leaks(r.output)) << r.output;
+
+  // On a terminal: the progress line (which shows the name asked for)
+  // and the question.
+  int status = 0;
+  const std::string screen = WuarcOnATerminal(
+      dir, {"extract", "x.ach", "-d", "out", std::string("proj\\") + names[0].name}, "y\n", &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << screen;
+  EXPECT_NE(std::string::npos, screen.find(std::string("%] ") + names[0].shown)) << screen;
+  EXPECT_NE(std::string::npos, screen.find("a\\x{1b}]0;TITLE\\x{07}b.txt exists. Replace?")) << screen;
+  EXPECT_FALSE(leaks(screen)) << screen;
+
+  // A long name shows its end, cut between two characters: never the
+  // second byte of a "Û" alone (0x9B, the 8-bit CSI).
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xc3\x9b";
+  const std::string cut = WuarcOnATerminal(dir, {"extract", "x.ach", "-d", "out", wide + "12.txt"}, "", &status);
+  const size_t dots = cut.find("%] ...");
+  ASSERT_NE(std::string::npos, dots) << cut;
+  EXPECT_EQ("\xc3\x9b", cut.substr(dots + 6, 2)) << cut;
 }
 
 }  // namespace

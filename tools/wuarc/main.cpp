@@ -98,6 +98,11 @@ constexpr const char kUsage[] =
     "is that text in any case. Names and patterns are read as create reads\n"
     "a PATH: '/' separates folders as '\\' does, \"./\" and a leading '/' are\n"
     "dropped (\"./payload/a.txt\" is payload\\a.txt; \"payload/*\" all below it).\n"
+    "Names and comments, wherever they are shown (also in a pipe or a file),\n"
+    "show each control character, and each byte 0x80..0x9F outside UTF-8, as\n"
+    "\\x{HH} for each of its bytes (ESC as \\x{1b}, a line break as \\x{0a}); a\n"
+    "'\\' shows as itself, doubled only before \"x{\", another '\\' or such an\n"
+    "escape. A comment keeps its line breaks and tabs.\n"
     "An output whose name is taken by a device, fifo or socket (also through\n"
     "a link) is never replaced: the command is refused. An archive, volume\n"
     "file or STUB that is one is refused unread (a fifo is not waited on),\n"
@@ -161,6 +166,62 @@ class ToolArchive : public CArchive2 {
 std::u16string W(const std::string& s) { return platform::ToUtf16(s); }
 std::string N(const WCHAR* s) { return platform::ToUtf8(s); }
 
+// The bytes the character at the start of `text` takes (a byte outside
+// UTF-8 is one), and whether it is shown as escapes: a control character
+// (C0, DEL, C1 U+0080..U+009F) or a byte 0x80..0x9F that is no part of
+// UTF-8 (0x9B starts a terminal's command as ESC '[' does). With `lines`,
+// line breaks ("\n", "\r\n") and tabs are shown as they are.
+size_t CharacterAt(std::string_view text, bool lines, bool* escaped) {
+  char32_t code = 0;
+  size_t length = platform::Utf8CharAt(text, &code);
+  if (length == 0) {
+    length = 1;
+    code = static_cast<unsigned char>(text[0]);
+  }
+  const bool kept = lines && (code == '\n' || code == '\t' ||
+                               (code == '\r' && text.size() > 1 && text[1] == '\n'));
+  *escaped = !kept && (code < 0x20 || (code >= 0x7F && code <= 0x9F));
+  return length;
+}
+
+// A text that came from an archive or a folder (a name, the comment, a
+// path given on the command line) as wuarc shows it, on a terminal, in a
+// pipe or in a file alike: each byte of a control character shows as
+// "\x{HH}" ("\x{1b}", "\x{9b}", "\x{c2}\x{9b}", "\x{0a}"), so that no name
+// can clear the screen, move the cursor or set the terminal's title.
+// Every other byte shows as it is (accents, a byte 0xA0..0xFF of a name
+// that is not UTF-8). A backslash, which separates an entry's folders,
+// shows as it is ("bin\x64\tool.dll" too), doubled only where it would
+// read as the start of such a form: before "x{", before another backslash
+// or before a character shown as escapes. `lines` keeps the line breaks
+// and tabs of a comment.
+std::string Shown(std::string_view text, bool lines = false) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    bool escaped = false;
+    const size_t length = CharacterAt(text.substr(i), lines, &escaped);
+    if (escaped) {
+      for (size_t k = i; k < i + length; ++k) {
+        char form[16];  // "\x{HH}"
+        std::snprintf(form, sizeof form, "\\x{%02x}", static_cast<unsigned char>(text[k]));
+        out += form;
+      }
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
+    if (text[i - 1] != '\\' || i == text.size()) continue;
+    const std::string_view rest = text.substr(i);
+    bool next_escaped = false;
+    CharacterAt(rest, lines, &next_escaped);
+    if (next_escaped || rest[0] == '\\' || (rest.size() >= 2 && rest[0] == 'x' && rest[1] == '{'))
+      out += '\\';
+  }
+  return out;
+}
+std::string Shown(const WCHAR* text, bool lines = false) { return Shown(N(text), lines); }
+
 // A terminal, not any character device (/dev/null, /dev/full): progress is
 // drawn and questions asked only where someone sees them.
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
@@ -220,7 +281,7 @@ class ToolProgress : public CWuArchiveProgress {
     std::string text = N(ItemName());
     size_t bar = text.find('|');
     if (bar != std::string::npos) text = text.substr(0, bar) + ": " + text.substr(bar + 1);
-    std::fprintf(stderr, "wuarc: %s: %s\n", ErrorText(code), text.c_str());
+    std::fprintf(stderr, "wuarc: %s: %s\n", ErrorText(code), Shown(text).c_str());
     ++errors;
     return 0;
   }
@@ -253,7 +314,7 @@ class ToolProgress : public CWuArchiveProgress {
                          : (a & FILE_ATTRIBUTE_DEVICE)     ? "is not a regular file"
                                                            : "is a link to a folder (give it by "
                                                              "name to store what it holds)";
-      std::fprintf(stderr, "wuarc: %s %s: not stored\n", N(item).c_str(), what);
+      std::fprintf(stderr, "wuarc: %s %s: not stored\n", Shown(item).c_str(), what);
       // A source named on the command line that is not stored (a device,
       // a pipe) fails the command as a missing one does; the command's own
       // output does not, so that a glob such as "*" run again, which names
@@ -273,7 +334,7 @@ class ToolProgress : public CWuArchiveProgress {
     }
     // An old entry that an added one replaces, their names differing in
     // case alone: named once the archive holds the added one.
-    if (code == WUARC_STATUS_DROPPED && adding) replaced.push_back(N(ItemName()));
+    if (code == WUARC_STATUS_DROPPED && adding) replaced.push_back(Shown(ItemName()));
     if (code == WUARC_STATUS_ADDING && adding) ++told;
     if (code == WUARC_STATUS_EXTRACTING || code == WUARC_STATUS_ADDING) Draw(false);
     return 0;
@@ -305,7 +366,7 @@ class ToolProgress : public CWuArchiveProgress {
  private:
   void Answer(HRESULT code) {
     EndLine();
-    std::string target = N(ItemName());
+    std::string target = Shown(ItemName());
     if (m_existing == Existing::kOverwrite) return SetState(WUARC_ANSWER_YES_ALL);
     if (m_existing == Existing::kSkip) return SetState(WUARC_ANSWER_NO_ALL);
     if (!m_canAsk) {
@@ -335,8 +396,15 @@ class ToolProgress : public CWuArchiveProgress {
     if (!force && now - m_last < std::chrono::milliseconds(100)) return;
     m_last = now;
     int percent = Total() ? static_cast<int>(Done() * 100 / Total()) : 0;
-    std::string name = N(ItemName());
-    if (name.size() > 60) name = "..." + name.substr(name.size() - 57);
+    // A long name shows its end, cut between two characters.
+    const std::string raw = N(ItemName());
+    std::string name = Shown(raw);
+    bool escaped = false;
+    for (size_t i = 0; name.size() > 60 && i < raw.size();) {
+      i += CharacterAt(std::string_view(raw).substr(i), false, &escaped);
+      std::string end = Shown(std::string_view(raw).substr(i));
+      if (end.size() <= 57) name = "..." + end;
+    }
     std::printf("\r\033[K[%3d%%] %s", percent, name.c_str());
     std::fflush(stdout);
     m_drawn = true;
@@ -622,14 +690,14 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
       std::fprintf(stderr,
                    "wuarc: %s: a path with \"..\" cannot name an entry; give it from a folder "
                    "above (or with -C DIR)\n",
-                   o.args[i].c_str());
+                   Shown(o.args[i]).c_str());
       return kExitFailed;
     }
     TellRootRemoved(root, &rootsNoticed);
     folders.push_back(folder);
   }
   for (size_t i = first; i < o.args.size(); ++i) {
-    const std::string& path = o.args[i];
+    const std::string path = Shown(o.args[i]);  // as notices show it
     std::u16string folder = W(folders[i - first]);
     std::u16string source = W(SourcePath(o, i));
     const std::u16string full = FullPathOf(source);
@@ -797,7 +865,7 @@ int CmdList(const Options& o) {
     std::printf("%12llu %12llu  %-7s  %08x  %-19s  %s\n", static_cast<unsigned long long>(size),
                 static_cast<unsigned long long>(stored),
                 method == 0 ? "stored" : method == 1 ? "deflate" : "?", crc,
-                FormatTime(time).c_str(), N(name).c_str());
+                FormatTime(time).c_str(), Shown(name).c_str());
   }
   std::printf("%12llu %12llu  %d entr%s", static_cast<unsigned long long>(totalSize),
               static_cast<unsigned long long>(totalStored), count, count == 1 ? "y" : "ies");
@@ -807,7 +875,7 @@ int CmdList(const Options& o) {
   std::printf("\n");
   WCHAR comment[1024];
   if (archive.GetVolumeComment(comment, 1024) == 0 && comment[0])
-    std::printf("Comment: %s\n", N(comment).c_str());
+    std::printf("Comment: %s\n", Shown(comment, true).c_str());
   archive.Close();
   return 0;
 }
@@ -816,7 +884,7 @@ int CmdExtract(const Options& o) {
   if (!NeedArgs(o, 1, SIZE_MAX, "extract ARCHIVE [-d FOLDER] [PATTERN...]")) return kExitUsage;
   std::vector<std::u16string> made;
   if (!MakeFolder(o.folder, &made)) {
-    std::fprintf(stderr, "wuarc: cannot create folder %s\n", o.folder.c_str());
+    std::fprintf(stderr, "wuarc: cannot create folder %s\n", Shown(o.folder).c_str());
     return kExitFailed;
   }
   ToolProgress progress(o.existing);
@@ -841,7 +909,7 @@ int CmdExtract(const Options& o) {
       hr = pattern.empty() ? 1 : archive.ExtractEntry(pattern.c_str(), folder.c_str(), flags);
       if (hr == 1) {
         progress.EndLine();
-        std::fprintf(stderr, "wuarc: no entry matches %s\n", o.args[i].c_str());
+        std::fprintf(stderr, "wuarc: no entry matches %s\n", Shown(o.args[i]).c_str());
         hr = E_FAIL;
         ++progress.errors;
       }
@@ -910,7 +978,7 @@ int CmdPackage(const Options& o) {
                              : std::string();
     scratch = output.substr(0, output.find_last_of('/') + 1) + ".wuarc-XXXXXX";
     if (output.empty() || !mkdtemp(scratch.data())) {
-      std::fprintf(stderr, "wuarc: cannot create a folder beside %s\n", o.args[0].c_str());
+      std::fprintf(stderr, "wuarc: cannot create a folder beside %s\n", Shown(o.args[0]).c_str());
       return kExitFailed;
     }
     temporary = scratch + "/" + stem + ".ach";
@@ -934,7 +1002,7 @@ int CmdPackage(const Options& o) {
   if (SUCCEEDED(hr) && SUCCEEDED(closed) &&
       (!ArcReplacedFile(W(o.args[0]).c_str(), &written) ||
        !platform::MakeFileExecutable(written.c_str())))
-    std::fprintf(stderr, "wuarc: cannot make %s executable\n", o.args[0].c_str());
+    std::fprintf(stderr, "wuarc: cannot make %s executable\n", Shown(o.args[0]).c_str());
   if (!temporary.empty()) {
     DeleteFileW(W(temporary).c_str());
     RemoveDirectoryW(W(scratch).c_str());
@@ -946,7 +1014,7 @@ int CmdUnpackage(const Options& o) {
   if (!NeedArgs(o, 2, 2, "unpackage PACKAGE FOLDER")) return kExitUsage;
   std::vector<std::u16string> made;
   if (!MakeFolder(o.args[1], &made)) {
-    std::fprintf(stderr, "wuarc: cannot create folder %s\n", o.args[1].c_str());
+    std::fprintf(stderr, "wuarc: cannot create folder %s\n", Shown(o.args[1]).c_str());
     return kExitFailed;
   }
   ToolProgress progress(o.existing);
@@ -986,7 +1054,8 @@ int CmdSplit(const Options& o) {
   if (FAILED(hr)) return Result(hr, progress, "split");
   if (archive.GetMultiVolumeStatus() > 1) {
     archive.Close();
-    std::fprintf(stderr, "wuarc: %s is split already (merge it first)\n", o.args[0].c_str());
+    std::fprintf(stderr, "wuarc: %s is split already (merge it first)\n",
+                 Shown(o.args[0]).c_str());
     return kExitFailed;
   }
   hr = archive.SplitArchive(size, 0);
@@ -1021,7 +1090,7 @@ int CmdComment(const Options& o) {
   WCHAR comment[1024];
   hr = archive.GetVolumeComment(comment, 1024);
   archive.Close();
-  if (SUCCEEDED(hr)) std::printf("%s\n", N(comment).c_str());
+  if (SUCCEEDED(hr)) std::printf("%s\n", Shown(comment, true).c_str());
   return Result(hr, progress, "comment");
 }
 

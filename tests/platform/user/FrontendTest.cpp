@@ -227,6 +227,20 @@ TEST_F(FrontendTest, NonInteractiveAnswersWithTheDefaults) {
   EXPECT_NE(log.find("no default button"), std::string::npos) << log;
 }
 
+// A box written without a terminal (to a log read later with cat) shows
+// the control characters of a name it holds as escapes; its own line
+// breaks and tabs stay.
+TEST_F(FrontendTest, NonInteractiveWritesTheControlCharactersOfABoxAsEscapes) {
+  platform::NonInteractiveFrontEnd defaults;
+  platform::SetFrontEnd(&defaults);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxW(nullptr, u"Error: Unable to find volume /srv/a\x1b[2J.run.\n\n\tAborting.", u"Error",
+                        MB_OK | MB_ICONERROR),
+            IDOK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Error: Error: Unable to find volume /srv/a\\x{1b}[2J.run.\n\n\tAborting.\n");
+}
+
 // ---- The terminal front end through a pseudo-terminal ------------------------------------
 
 using wutest::Pty;
@@ -429,9 +443,10 @@ TEST_F(FrontendTest, TerminalProgressPageRedrawsInPlaceAndEndsInItsFinalState) {
   EXPECT_EQ(Count(quick_output, "Choice: "), 0u) << quick_output;
 }
 
-// A file name that is not UTF-8 shows as its own bytes, each one column:
-// a status line that holds one is cut to the terminal's width like any
-// other, so that redrawing it in place never wraps.
+// A file name that is not UTF-8 shows as its own bytes, each one column
+// (but for the bytes 0x80..0x9F, shown as "\x80".."\x9f"): a status line
+// that holds one is cut to the terminal's width like any other, so that
+// redrawing it in place never wraps.
 TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
@@ -442,13 +457,17 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
   // 156 bytes, 156 columns: a Latin-1 byte, an overlong form, an encoded
   // surrogate and a lead byte past 0xF4 with its followers are no
   // characters; each of their bytes takes a column.
-  for (int i = 0; i < 12; ++i) name += "caf\xE9\xC0\xAF\xED\xA0\x80\xF9\xA4\x92\xA6";
+  std::string shown;
+  for (int i = 0; i < 12; ++i) {
+    name += "caf\xE9\xC0\xAF\xED\xA0\x80\xF9\xA4\x92\xA6";
+    shown += "caf\xE9\xC0\xAF\xED\xA0\\x{80}\xF9\xA4\\x{92}\xA6";
+  }
   std::thread worker([&] {
     ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
     SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
     SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 1, 0);
     SetDlgItemTextW(dialog, 1002, (u"Extracting: " + platform::ToUtf16(name)).c_str());
-    EXPECT_NE(pty.WaitFor(name.substr(0, 20)), std::string::npos) << pty.output();
+    EXPECT_NE(pty.WaitFor(shown.substr(0, 20)), std::string::npos) << pty.output();
     EndDialog(dialog, 1);
   });
   EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
@@ -457,7 +476,74 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
   std::vector<std::string> lines = Screen(pty.output());
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   ASSERT_GE(lines.size(), 2u) << pty.output();
-  EXPECT_EQ(lines[lines.size() - 2], ("  Extracting: " + name).substr(0, 79));
+  EXPECT_EQ(lines[lines.size() - 2], ("  Extracting: " + shown).substr(0, 79));
+}
+
+// A name's control characters (an archive's entry "a" ESC "]0;TITLE" BEL
+// "b.txt" sets a terminal's title) show as escapes, never as what they do:
+// in the progress page's status line, one row cut to the width by what it
+// shows and redrawn in place, and in the file-exists question, whose own
+// line breaks stay. A Latin-1 byte of a name that is not UTF-8 shows as it
+// is, and a backslash that separates folders as '/'.
+TEST_F(FrontendTest, TerminalShowsTheControlCharactersOfNamesAsEscapes) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
+  platform::SetFrontEnd(&terminal);
+  // The title sequence, a screen clear by ESC and by the 8-bit CSI (as a
+  // byte outside UTF-8 and as the character U+009B), DEL, a line break and
+  // a tab with a backslash between them (doubled before the escape), a
+  // Latin-1 byte, and a separator before "x{1b}", shown as '/'.
+  const std::u16string name = std::u16string(u"a\x1b]0;TITLE\x07") + u"b\x1b[2Jc\xDC9B" + u"2J\x009B" +
+                              u"2J\x7F\n\\\td caf\xDCE9 docs\\x{1b}.txt";
+  const std::string shown =
+      "a\\x{1b}]0;TITLE\\x{07}b\\x{1b}[2Jc\\x{9b}2J\\x{c2}\\x{9b}2J\\x{7f}\\x{0a}\\\\\\x{09}d caf\xE9 docs/x{1b}.txt";
+  std::u16string status = u"Extracting: " + name;
+  for (int i = 0; i < 4; ++i) status += u"/more/names";
+  std::atomic<HWND> dialog{nullptr};
+  std::thread worker([&] {
+    ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
+    SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
+    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 1, 0);
+    SetDlgItemTextW(dialog, 1002, status.c_str());
+    EXPECT_NE(pty.WaitFor(shown.substr(0, 30)), std::string::npos) << pty.output();
+    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 2, 0);
+    EndDialog(dialog, 1);
+  });
+  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
+  worker.join();
+  pty.Drain();
+  std::vector<std::string> lines = Screen(pty.output());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  ASSERT_GE(lines.size(), 2u) << pty.output();
+  EXPECT_EQ(lines[lines.size() - 2], ("  Extracting: " + shown + "/more/names").substr(0, 79));
+  EXPECT_EQ(lines.back(), "[##############################] 100%");
+
+  // The question of a file that exists: its name after two line breaks.
+  auto ask = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
+    if (message == WM_COMMAND && HIWORD(wparam) == 0) EndDialog(hwnd, LOWORD(wparam));
+    return message == WM_INITDIALOG;
+  };
+  const std::u16string text = std::u16string(u"The following file is already on your computer:\n\n") +
+                              u"c\x1b[2Jd\xDC9B" + u"2J.txt";
+  const std::vector<Control> question = {{WC_STATICW, text.c_str(), SS_NOPREFIX, 1201},
+                                         {WC_STATICW, u"Do you wish to overwrite this file?", 0, 1202},
+                                         {WC_BUTTONW, u"&Yes", WS_TABSTOP | BS_DEFPUSHBUTTON, 2002},
+                                         {WC_BUTTONW, u"&No", WS_TABSTOP, 2004}};
+  size_t before = pty.output().size();
+  std::thread person([&] {
+    ASSERT_NE(pty.WaitFor("Choice: ", before), std::string::npos) << pty.output();
+    pty.Type("\r");
+  });
+  EXPECT_EQ(RunDialog(u"File Exists", question, ask, 0), 2002);
+  person.join();
+  pty.Drain();
+  const std::string asked = pty.output().substr(before);
+  EXPECT_NE(asked.find("  The following file is already on your computer:\r\n\r\nc\\x{1b}[2Jd\\x{9b}2J.txt\r\n"),
+            std::string::npos)
+      << asked;
+  for (const char* raw : {"\x1b]", "\x07", "\x1b[2J", "\x9b", "\x7f", "\t"})
+    EXPECT_EQ(pty.output().find(raw), std::string::npos) << "a name's control reached the terminal";
 }
 
 // A pick past the end of a list is refused and keeps what was chosen.
