@@ -303,7 +303,8 @@ BOOL DeleteFileW(LPCWSTR name);
 // MoveFileW is MoveFileExW with MOVEFILE_COPY_ALLOWED. A rename in one file
 // system is atomic; across file systems a file is copied and then deleted
 // when MOVEFILE_COPY_ALLOWED is given (folders cannot cross:
-// ERROR_NOT_SAME_DEVICE). An existing target fails with
+// ERROR_NOT_SAME_DEVICE; a fifo, socket or device, which CopyFileW refuses,
+// fails with ERROR_ACCESS_DENIED and stays). An existing target fails with
 // ERROR_ALREADY_EXISTS unless MOVEFILE_REPLACE_EXISTING is given. A link
 // named as `existing` is moved itself; a link at `target` is replaced, never
 // written through.
