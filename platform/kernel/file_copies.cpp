@@ -72,11 +72,15 @@ void SyncFolderOf(const std::string& path) {
 // on failure nothing is left behind and an existing target is untouched.
 DWORD CopyFilePaths(const std::string& from, const std::string& to, bool fail_if_exists,
                     bool write_through) {
+  // Only a regular file is copied, judged before it is opened: opening a
+  // fifo would wait for a writer, and a device (/dev/zero) never ends.
+  struct stat sst;
+  if (stat(from.c_str(), &sst) != 0) return PathError(errno, from);
+  if (!S_ISREG(sst.st_mode)) return ERROR_ACCESS_DENIED;
   UniqueFd src(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (src.get() < 0) return PathError(errno, from);
-  struct stat sst;
   if (fstat(src.get(), &sst) != 0) return PathError(errno, from);
-  if (S_ISDIR(sst.st_mode)) return ERROR_ACCESS_DENIED;
+  if (!S_ISREG(sst.st_mode)) return ERROR_ACCESS_DENIED;  // replaced meanwhile
   // Another handle of this process that denies reading blocks the copy.
   {
     ShareRecord probe{kAccessRead, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};

@@ -362,6 +362,12 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     oflags |= O_APPEND;
   if (flags & FILE_FLAG_WRITE_THROUGH) oflags |= O_DSYNC;
   if (no_follow || exact) oflags |= O_NOFOLLOW;  // a link planted after the check fails too
+  // A fifo is opened without waiting for its other end (a name that was not
+  // there may have become one meanwhile): for reading it opens at once and
+  // reads nothing until a writer comes; for writing with no reader it fails.
+  // Once open, reads and writes wait as on any pipe.
+  const bool may_be_fifo = !exists || S_ISFIFO(st.st_mode);
+  if (may_be_fifo) oflags |= O_NONBLOCK;
 
   bool created = false;
   int raw = -1;
@@ -382,11 +388,21 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
     raw = open(path.c_str(), oflags);
     if (raw < 0 && errno == EACCES && kinds == 0) raw = open(path.c_str(), O_PATH | O_CLOEXEC);
     if (raw < 0) {
-      SetLastError(exact && errno == ELOOP ? ERROR_ACCESS_DENIED : PathError(errno, path));
+      SetLastError(exact && errno == ELOOP ? ERROR_ACCESS_DENIED
+                   : may_be_fifo && errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED  // no reader
+                                                   : PathError(errno, path));
       return INVALID_HANDLE_VALUE;
     }
   }
   UniqueFd fd(raw);
+  if (may_be_fifo) {
+    int status = fcntl(fd.get(), F_GETFL);  // an O_PATH descriptor has no O_NONBLOCK
+    if (status == -1 ||
+        ((status & O_NONBLOCK) && fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)) {
+      SetLastError(PathError(errno, path));
+      return INVALID_HANDLE_VALUE;
+    }
+  }
 
   struct stat opened;
   if (fstat(fd.get(), &opened) != 0) {

@@ -235,7 +235,11 @@ bool MatchFileName(std::u16string_view pattern, std::u16string_view name);
 // (platform/kernel/final_links.h), while a name ending in "." or ".." asks
 // for a folder and reaches a link there as a folder on the way. Through a
 // dangling link CREATE_ALWAYS and OPEN_ALWAYS create the file it names;
-// CREATE_NEW finds the link there (ERROR_FILE_EXISTS).
+// CREATE_NEW finds the link there (ERROR_FILE_EXISTS). A fifo never makes
+// the open wait for its other end: opened for reading (or with no access)
+// it opens at once, and reads give 0 bytes while no writer has it open;
+// opened for writing with no reader it fails with ERROR_PIPE_NOT_CONNECTED.
+// Once open, its reads and writes wait as a pipe's do.
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, void* security,
                    DWORD disposition, DWORD flags_and_attributes, HANDLE template_file);
 namespace platform {
@@ -299,13 +303,17 @@ BOOL DeleteFileW(LPCWSTR name);
 // MoveFileW is MoveFileExW with MOVEFILE_COPY_ALLOWED. A rename in one file
 // system is atomic; across file systems a file is copied and then deleted
 // when MOVEFILE_COPY_ALLOWED is given (folders cannot cross:
-// ERROR_NOT_SAME_DEVICE). An existing target fails with
+// ERROR_NOT_SAME_DEVICE; a fifo, socket or device, which CopyFileW refuses,
+// fails with ERROR_ACCESS_DENIED and stays). An existing target fails with
 // ERROR_ALREADY_EXISTS unless MOVEFILE_REPLACE_EXISTING is given. A link
 // named as `existing` is moved itself; a link at `target` is replaced, never
 // written through.
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
-// Copies contents, permission bits and times. The copy is written under a
+// Copies contents, permission bits and times of a regular file (also
+// through a link): a folder, a device, a fifo or a socket fails with
+// ERROR_ACCESS_DENIED before it is opened, and nothing is made. The copy is
+// written under a
 // temporary name in the target's folder and renamed into place, so a failed
 // copy leaves neither a partial file nor a damaged target. With
 // `fail_if_exists` an existing target fails with ERROR_FILE_EXISTS;

@@ -2,12 +2,17 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -980,6 +985,106 @@ TEST_F(WuMoveFolderTest, MovesAcrossVolumesByCopying) {
   ASSERT_EQ(4u, progress.percents.size());  // 0 % first, then one call per file
   EXPECT_EQ(0.0, progress.percents.front());
   EXPECT_DOUBLE_EQ(100.0, progress.percents.back());
+}
+
+// Runs `body` in a child process that an alarm ends after a minute, so
+// that a walk waiting for ever fails its test instead of hanging it; no
+// file of the child grows past 1 MiB, so that a copy reading without end
+// fails instead of filling the disk. Returns what `body` returned, or -1
+// when the child did not end by itself.
+int RunBounded(const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    alarm(60);
+    wutest::FileSizeLimit limit(1 << 20);
+    const int result = body();
+    fflush(nullptr);
+    _exit(result & 0xFF);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every name under a folder (Linux path), relative to it and sorted; links
+// are not followed.
+std::vector<std::string> TreeNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    names.push_back(it->path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fifo, a device (a link to /dev/zero, and a node of its own when root)
+// and a socket beside ordinary files: the check answers without waiting for
+// a writer (the socket, which cannot be opened, is a file in use), the copy
+// records its error for each and copies the rest, and a move to another
+// volume, which cannot carry them, fails and keeps the old tree whole. No
+// work file is left.
+TEST_F(WuMoveFolderTest, FifosDevicesAndSocketsInATreeAreWalkedWithoutWaiting) {
+  MakeSource(false);
+  ASSERT_EQ(0, mkfifo(Linux("src/fifo").c_str(), 0600));
+  Link("/dev/zero", "src/sub/zero");
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, mknod(Linux("src/sub/node").c_str(), S_IFCHR | 0666, makedev(1, 5)));  // zero
+  }
+  const std::u16string source = Path("src");
+  EXPECT_EQ(0, RunBounded([&] { return WuCanMoveFolder(source.c_str()) == S_OK ? 0 : 1; }));
+
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = Linux("src/sub/sock");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  close(fd);
+  const std::vector<std::string> tree = TreeNames(Linux("src"));
+  Folder("copy");
+
+  struct stat here, shm;
+  const bool other_volume = stat("/dev/shm", &shm) == 0 && stat(dir_.c_str(), &here) == 0 &&
+                            shm.st_dev != here.st_dev && access("/dev/shm", W_OK) == 0;
+  const std::string other = "/dev/shm/wu-tree-" + std::to_string(getpid());
+  const int wrong = RunBounded([&] {
+    int wrong = 0;
+    auto expect = [&](bool ok, const char* what, HRESULT hr) {
+      if (!ok) {
+        fprintf(stderr, "%s: 0x%08X\n", what, static_cast<unsigned>(hr));
+        ++wrong;
+      }
+    };
+    HRESULT hr = WuCanMoveFolder(source.c_str());
+    expect(hr == WU_E_FILES_IN_USE, "the check with a socket", hr);
+    Progress progress;
+    DWORD count = 0;
+    ULONGLONG copied = 0;
+    hr = WuCopyMoveFolderTree(source.c_str(), Path("copy").c_str(), WU_TREE_COPY, &count, &copied,
+                              500, &Progress::Callback, &progress);
+    const std::vector<std::string> made = {"a", "sub", "sub/b", "sub/c"};
+    expect(hr == WU_E_WRITE && count == 3 && TreeNames(Linux("copy")) == made &&
+               progress.files.size() == tree.size() - 1,  // every entry but the folder
+           "the copy", hr);
+    if (other_volume) {
+      hr = WuMoveFolder(U16(other + "/moved").c_str(), source.c_str(), &count, nullptr, nullptr);
+      expect(hr == WU_E_WRITE && count == 0 && TreeNames(Linux("src")) == tree &&
+                 TreeNames(other + "/moved") == made,
+             "the move to another volume", hr);
+    }
+    return wrong;
+  });
+  WuDeleteDirectoryTree(U16(other).c_str(), TRUE);
+  EXPECT_EQ(0, wrong);
+  struct stat st;
+  EXPECT_TRUE(lstat(Linux("src/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  if (!other_volume) GTEST_SKIP() << "/dev/shm is on the same volume: no move across volumes";
 }
 
 // ---- Paths fitted to a width

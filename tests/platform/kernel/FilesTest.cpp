@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +115,42 @@ class FilesTest : public ::testing::Test {
 HANDLE Open(const std::u16string& path, DWORD access, DWORD disposition, DWORD share = 0,
             DWORD flags = 0) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+// Runs `body` in a child process that an alarm ends after a minute, so
+// that a call waiting for ever fails its test instead of hanging it; no
+// file of the child grows past 1 MiB, so that one reading without end fails
+// instead of filling the disk. Returns what `body` returned, or -1 when the
+// child did not end by itself. `body` tells what is wrong on standard
+// error: assertions do not reach the parent.
+int RunBounded(const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    alarm(60);
+    wutest::FileSizeLimit limit(1 << 20);
+    const int result = body();
+    fflush(nullptr);
+    _exit(result & 0xFF);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A Unix socket bound at `path`, as a running service leaves one.
+bool MakeSocket(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool bound =
+      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return bound;
 }
 
 // Restores the current folder when a test changed it.
@@ -361,6 +400,76 @@ TEST_F(FilesTest, PositionsPast4GiBUseTheHighHalf) {
   ASSERT_TRUE(SetFilePointerEx(h, dist, &pos, FILE_END));
   EXPECT_EQ((LONGLONG{1} << 32) + 0x11, pos.QuadPart);
   CloseHandle(h);
+}
+
+// A fifo opened by its name never waits for its other end: for reading (or
+// with no access) it opens at once and reads nothing while no writer has
+// it; for writing with no reader it fails at once. Once open, its reads
+// and writes wait as a pipe's do, and with the other end there the bytes
+// go through, also for a pipe reached by its /proc name (as /dev/stdin is
+// when a pipe feeds a program).
+TEST_F(FilesTest, AFifoIsOpenedWithoutWaitingForItsOtherEnd) {
+  ASSERT_EQ(0, mkfifo(Linux("fifo").c_str(), 0600));
+  ASSERT_EQ(0, symlink("fifo", Linux("link").c_str()));
+  const std::u16string fifo = Path("fifo");
+  const int wrong = RunBounded([&] {
+    int wrong = 0;
+    auto expect = [&](bool ok, const std::string& what) {
+      if (!ok) {
+        fprintf(stderr, "%s (last error %u)\n", what.c_str(), static_cast<unsigned>(GetLastError()));
+        ++wrong;
+      }
+    };
+    auto waits = [](HANDLE h) {
+      const int fd = platform::DescriptorOfFileHandle(h);
+      return fd >= 0 && !(fcntl(fd, F_GETFL) & O_NONBLOCK);
+    };
+    DWORD n = 0;
+    char got[4] = {};
+    for (const char* name : {"fifo", "link"}) {
+      for (DWORD access : {GENERIC_READ, DWORD{0}}) {
+        const std::string what = std::string(name) + (access ? " read" : " no access");
+        HANDLE h = Open(Path(name), access, OPEN_EXISTING, FILE_SHARE_READ);
+        expect(h != INVALID_HANDLE_VALUE, what + ": opens with no writer");
+        if (h == INVALID_HANDLE_VALUE) continue;
+        expect(GetFileType(h) == FILE_TYPE_PIPE, what + ": a pipe");
+        if (access)
+          expect(ReadFile(h, got, 1, &n, nullptr) && n == 0 && waits(h), what + ": reads nothing");
+        CloseHandle(h);
+      }
+      HANDLE h = Open(Path(name), GENERIC_WRITE, OPEN_EXISTING);
+      expect(h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_NOT_CONNECTED,
+             std::string(name) + ": no reader");
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    // A writer with a reader there, opened as a log opens its file.
+    const int reader = open(Linux("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    HANDLE h = Open(fifo, GENERIC_WRITE, OPEN_ALWAYS);
+    expect(h != INVALID_HANDLE_VALUE && waits(h) && WriteFile(h, "abc", 3, &n, nullptr) &&
+               read(reader, got, 3) == 3 && std::string(got, 3) == "abc",
+           "a writer with a reader");
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    // A reader with a writer there.
+    h = Open(fifo, GENERIC_READ, OPEN_EXISTING);
+    const int writer = open(Linux("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    expect(h != INVALID_HANDLE_VALUE && write(writer, "xyz", 3) == 3 &&
+               ReadFile(h, got, 3, &n, nullptr) && n == 3 && std::string(got, 3) == "xyz",
+           "a reader with a writer");
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    close(writer);
+    close(reader);
+    int ends[2];
+    expect(pipe(ends) == 0 && write(ends[1], "p", 1) == 1, "a pipe");
+    h = Open(U16("/proc/self/fd/" + std::to_string(ends[0])), GENERIC_READ, OPEN_EXISTING);
+    expect(h != INVALID_HANDLE_VALUE && waits(h) && ReadFile(h, got, 1, &n, nullptr) && n == 1 &&
+               got[0] == 'p',
+           "a pipe by its /proc name");
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    close(ends[0]);
+    close(ends[1]);
+    return wrong;
+  });
+  EXPECT_EQ(0, wrong);
 }
 
 // ---- Attributes and times --------------------------------------------------------------
@@ -844,6 +953,63 @@ TEST_F(FilesTest, FailedCopyLeavesTheTargetWholeAndNoPartialFile) {
   EXPECT_FALSE(CopyFileW(u"/proc/self/mem", Path("dst").c_str(), FALSE));
   EXPECT_EQ("precious", Get("dst"));
   EXPECT_EQ(std::vector<std::string>{"dst"}, Listing());
+}
+
+// A copy takes regular files only, also through a link: a fifo, a socket
+// and a device (a link to /dev/zero; a node of its own when root) fail at
+// once and make nothing, no work file either. Moved to another file
+// system, such a file fails and stays where it was.
+TEST_F(FilesTest, CopyRefusesWhatIsNoRegularFile) {
+  std::vector<std::string> refused = {"fifo", "fifolink", "sock", "zero", "folder"};
+  ASSERT_EQ(0, mkfifo(Linux("fifo").c_str(), 0600));
+  ASSERT_EQ(0, symlink("fifo", Linux("fifolink").c_str()));
+  ASSERT_TRUE(MakeSocket(Linux("sock")));
+  ASSERT_EQ(0, symlink("/dev/zero", Linux("zero").c_str()));
+  ASSERT_EQ(0, mkdir(Linux("folder").c_str(), 0755));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, mknod(Linux("node").c_str(), S_IFCHR | 0666, makedev(1, 5)));  // zero
+    refused.push_back("node");
+  }
+  Put("plain", "p");
+  ASSERT_EQ(0, symlink("plain", Linux("plainlink").c_str()));
+  struct stat here, shm;
+  const bool other_volume = stat("/dev/shm", &shm) == 0 && stat(dir_.c_str(), &here) == 0 &&
+                            shm.st_dev != here.st_dev && access("/dev/shm", W_OK) == 0;
+  const std::string moved = "/dev/shm/wu-fifo-" + std::to_string(getpid());
+  const int wrong = RunBounded([&] {
+    int wrong = 0;
+    auto expect = [&](bool ok, const std::string& what) {
+      if (!ok) {
+        fprintf(stderr, "%s (last error %u)\n", what.c_str(), static_cast<unsigned>(GetLastError()));
+        ++wrong;
+      }
+    };
+    for (const std::string& name : refused) {
+      for (BOOL fail_if_exists : {FALSE, TRUE})
+        expect(!CopyFileW(Path(name).c_str(), Path("copy-" + name).c_str(), fail_if_exists) &&
+                   GetLastError() == ERROR_ACCESS_DENIED,
+               name + " is refused");
+    }
+    expect(CopyFileW(Path("plainlink").c_str(), Path("copy-plainlink").c_str(), FALSE) &&
+               Get("copy-plainlink") == "p",
+           "a link to a file copies the file");
+    if (other_volume)
+      expect(!MoveFileExW(Path("fifo").c_str(), U16(moved).c_str(), MOVEFILE_COPY_ALLOWED) &&
+                 GetLastError() == ERROR_ACCESS_DENIED && access(moved.c_str(), F_OK) != 0,
+             "a fifo moved to another file system");
+    return wrong;
+  });
+  EXPECT_EQ(0, wrong);
+  unlink(moved.c_str());
+  std::vector<std::string> left = {"copy-plainlink", "fifo",  "fifolink", "folder",
+                                   "plain",          "plainlink", "sock",  "zero"};
+  if (geteuid() == 0) left.push_back("node");
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> listed = Listing();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(left, listed);  // no copy and no work file
+  struct stat st;
+  EXPECT_TRUE(lstat(Linux("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 // Makes nested folders under `base` (Linux path) until the path is at least
