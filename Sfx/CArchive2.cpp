@@ -296,8 +296,12 @@ HRESULT CArchive2::OpenWithWorkCopy(int mode) {
   if (!m_output) return Fail(WUARC_ERR_CREATE, op, m_path, WU_E_CREATE_FILE);
   m_oldCount = static_cast<LONG>(m_end.entryCount2);
   m_writePos = 0;
+  // Delete mode keeps one mark per directory entry: the list holds them all
+  // from the start, so that marking never regrows it (a step of 16 marks at
+  // a time would copy the whole list again each time).
   if (mode == WUARC_MODE_DELETE)
-    hr = WuList_CreateExZ(&m_entries, sizeof(tUMDELETEMARK), -1, -1, WULIST_INPLACE);
+    hr = WuList_CreateExZ(&m_entries, sizeof(tUMDELETEMARK), m_oldCount > 0 ? m_oldCount : -1, -1,
+                          WULIST_INPLACE);
   else if (mode == WUARC_MODE_APPEND)
     hr = WuList_CreateExZ(&m_entries, sizeof(void*), -1, -1, 0);
   if (FAILED(hr)) return Fail(WUARC_ERR_MEMORY, op, nullptr, E_OUTOFMEMORY);

@@ -2,6 +2,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "Sfx/ArchiveEntry.h"
 #include "Sfx/ArchivePattern.h"
@@ -401,6 +403,12 @@ HRESULT CArchive2::AppendRecord(const tUMENTRYRECORD& record) {
   auto* copy = static_cast<tUMENTRYRECORD*>(WuGlobalNew(sizeof(tUMENTRYRECORD)));
   if (!copy) return Fail(WUARC_ERR_MEMORY, record.name, nullptr, E_OUTOFMEMORY);
   *copy = record;
+  // A full list grows by half its size, so that n entries copy it a few
+  // times in all rather than once per step of 16 (which made adding to an
+  // archive cost the square of its entries). Should that much memory be
+  // missing, the insertion still takes its own one step.
+  if (m_entries->count >= m_entries->capacity)
+    WuList_GrowAllocated(m_entries, m_entries->count / 2);
   if (FAILED(WuList_InsertItem(m_entries, -1, copy))) {
     WuGlobalDelete(copy);
     return Fail(WUARC_ERR_MEMORY, record.name, nullptr, E_OUTOFMEMORY);
@@ -684,14 +692,20 @@ HRESULT CArchive2::AddCentralDirectory() {
 // by src\a.txt, two files where it was made) is told to the progress as
 // dropped (its name as the item name), so that it goes not unseen.
 HRESULT CArchive2::CopyEntries() {
-  LONG added = m_entries->count;
-  auto replaced = [&](LPCWSTR name) {
-    for (LONG i = 0; i < added; ++i)
-      if (lstrcmpiW(static_cast<const tUMENTRYRECORD*>(WuList_PointerAt(m_entries, i))->name,
-                    name) == 0)
-        return true;
-    return false;
+  // The added names as lstrcmpiW compares them (each unit through
+  // platform::CharLower), looked up at once rather than by comparing every
+  // old entry with every added one.
+  auto folded = [](LPCWSTR name) {
+    std::u16string text(name);
+    for (char16_t& c : text) c = platform::CharLower(c);
+    return text;
   };
+  std::unordered_set<std::u16string> addedFolded;
+  for (LONG i = 0; i < m_entries->count; ++i) {
+    const auto* r = static_cast<const tUMENTRYRECORD*>(WuList_PointerAt(m_entries, i));
+    addedFolded.insert(folded(r->name));
+  }
+  auto replaced = [&](LPCWSTR name) { return addedFolded.count(folded(name)) != 0; };
   ULONGLONG total = 0;
   tARCENTRY e;
   HRESULT hr;

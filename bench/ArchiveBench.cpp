@@ -13,6 +13,15 @@
 // Every figure is the best of a few runs. Usage: archive_bench [MB] [runs]
 // [keep]; with "keep" the payload and the archives stay in the temporary
 // folder (its path is printed) for profiling.
+//
+// Then, on archives of 50,000, 100,000 and 200,000 one-byte entries (made
+// in the format directly, once per size), deleting one name and adding one
+// file, through the library (open, one call, Close) and with the wuarc
+// command, beside a plain copy of the same archive: all rewrite the whole
+// archive, so their time should grow as the copy's does, doubling at most
+// with the entries. "archive_bench entries [runs] [N...]" runs only these,
+// at the sizes given.
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -182,23 +191,212 @@ void Row(const char* what, double seconds, size_t bytes, double floor = 0) {
 
 void Skip(const char* what, const char* why) { std::printf("  %-38s skipped: %s\n", what, why); }
 
+// ---- Many entries: delete one, add one ------------------------------------------------------
+
+// The name of entry `i` of an entry-count fixture: 1,000 entries a folder.
+std::u16string EntryName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "d%03d\\f%07d.txt", i / 1000, i);
+  return W(name);
+}
+
+// An archive of `count` stored one-byte entries, as the writer lays it out.
+std::string EntriesArchive(int count) {
+  std::string bytes, dir;
+  const ULONGLONG fileTime = 132000000000000000ULL;  // a fixed time in 2019
+  for (int i = 0; i < count; ++i) {
+    std::u16string name = EntryName(i);
+    BYTE data = static_cast<BYTE>(i);
+    DWORD crc = static_cast<DWORD>(crc32(0, &data, 1));
+    tUMLOCALHEADER h{};
+    h.signature = kUmLocalSignature;
+    h.facts.method = kUmMethodStored;
+    h.facts.fileTime = fileTime;
+    h.facts.storedCrc = h.facts.dataCrc = crc;
+    h.facts.storedSize = h.facts.size = 1;
+    h.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    h.nameLength = static_cast<DWORD>(name.size());
+    tUMCENTRALRECORD c{};
+    c.signature = kUmCentralSignature;
+    c.facts = h.facts;
+    c.nameLength = h.nameLength;
+    c.attributes = h.attributes;
+    c.localOffset = bytes.size();
+    BYTE record[kUmCentralRecordSize + 2 * kUmNameUnits];
+    UmEncodeLocalHeader(h, record);
+    UmEncodeText(name.c_str(), h.nameLength, record + kUmLocalHeaderSize);
+    bytes.append(reinterpret_cast<char*>(record), kUmLocalHeaderSize + 2 * h.nameLength);
+    bytes.push_back(static_cast<char>(data));
+    UmEncodeCentralRecord(c, record);
+    UmEncodeText(name.c_str(), c.nameLength, record + kUmCentralRecordSize);
+    dir.append(reinterpret_cast<char*>(record), kUmCentralRecordSize + 2 * c.nameLength);
+  }
+  tUMENDRECORD e{};
+  e.signature = kUmEndSignature;
+  e.volumeCount = 1;
+  e.entryCount = e.entryCount2 = static_cast<DWORD>(count);
+  e.dirSize = dir.size();
+  e.dirOffset = bytes.size();
+  bytes += dir;
+  BYTE end[kUmEndRecordSize];
+  UmEncodeEndRecord(e, end);
+  bytes.append(reinterpret_cast<char*>(end), kUmEndRecordSize);
+  return bytes;
+}
+
+LONG CountOf(const std::string& path) {
+  CArchive2 a;
+  if (a.Open(W(path).c_str(), WUARC_MODE_READ, nullptr) != S_OK) return -1;
+  LONG count = a.GetArchiveCount();
+  a.Close();
+  return count;
+}
+
+// Processor time (user and system) of this process and of its children
+// that have ended, in seconds.
+double CpuSeconds() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+         seconds(children.ru_stime);
+}
+
+// Best wall time and best processor time of `runs` runs of `body`, with
+// `prepare` before each (not timed) and dirty pages flushed as Best does.
+// The processor time, the body's own or its child's, is what other programs
+// on a shared machine change least. {-1, -1} when a run failed.
+struct Times {
+  double wall, cpu;
+};
+Times BestTimes(int runs, const std::function<void()>& prepare,
+                const std::function<bool()>& body) {
+  Times best{-1, -1};
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    Shell("sync");
+    auto start = Clock::now();
+    double cpuStart = CpuSeconds();
+    bool ok = body();
+    double cpu = CpuSeconds() - cpuStart;
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!ok) return {-1, -1};
+    if (best.wall < 0 || wall < best.wall) best.wall = wall;
+    if (best.cpu < 0 || cpu < best.cpu) best.cpu = cpu;
+  }
+  return best;
+}
+
+// Deletes one name from, and adds one file to, archives of each entry count:
+// through the library in this process, and with the wuarc command in a
+// process of its own, as a user runs it (a long-lived process may find
+// memory the short one must fault in). Prints the best times beside a copy
+// of the archive file (both rewrite the whole archive), and each processor
+// time over the previous size's beside the ratio of the entry counts
+// (linear: the time ratio is at most the count ratio). False when a run
+// failed or left the wrong number of entries.
+bool EntriesBench(const std::string& root, int runs, const std::vector<int>& sizes) {
+  std::string fixture = root + "/entries.um", work = root + "/work.um", added = root + "/added.txt";
+  if (!WriteWhole(added, "x")) return false;
+  const std::string wuarc = std::string("cd '") + root + "' && '" + WUARC_PROGRAM + "' ";
+  std::printf("many entries: delete one name, add one file (best of %d runs; cpu: user + system)\n",
+              runs);
+  std::printf("  %9s %-8s %-19s %-19s  %s\n", "", "", "------ delete -----", "------- add -------",
+              "cpu over the previous size");
+  std::printf("  %9s %-8s %9s %9s %9s %9s   %8s %8s %8s\n", "entries", "way", "wall s", "cpu s",
+              "wall s", "cpu s", "entries", "delete", "add");
+  bool ok = true;
+  struct Way {
+    const char* name;
+    Times lastDelete, lastAdd;
+  } ways[] = {{"library", {0, 0}, {0, 0}}, {"wuarc", {0, 0}, {0, 0}}};
+  int lastSize = 0;
+  for (int count : sizes) {
+    if (!WriteWhole(fixture, EntriesArchive(count))) return false;
+    auto copyFixture = [&] { CopyFileW(W(fixture).c_str(), W(work).c_str(), FALSE); };
+    Times copy = BestTimes(runs, [&] { Remove(work); }, [&] {
+      return CopyFileW(W(fixture).c_str(), W(work).c_str(), FALSE) != FALSE;
+    });
+    std::printf("  %9d %-8s %9.3f %9.3f\n", count, "copy", copy.wall, copy.cpu);
+    std::u16string victim = EntryName(count / 2);
+    for (Way& way : ways) {
+      bool library = way.name[0] == 'l';
+      Times del = BestTimes(runs, copyFixture, [&] {
+        if (!library)
+          return Shell(wuarc + "delete work.um '" + platform::ToUtf8(victim) + "' >/dev/null");
+        CArchive2 a;
+        if (a.Open(W(work).c_str(), WUARC_MODE_DELETE, nullptr) != S_OK) return false;
+        HRESULT hr = a.DeleteEntryFromArchive(victim.c_str(), 0);
+        return a.Close() == 0 && hr == 0;
+      });
+      ok = ok && del.wall > 0 && CountOf(work) == count - 1;
+      Times add = BestTimes(runs, copyFixture, [&] {
+        if (!library) return Shell(wuarc + "add --store work.um added.txt >/dev/null");
+        CArchive2 a;
+        if (a.Open(W(work).c_str(), WUARC_MODE_APPEND, nullptr) != S_OK) return false;
+        HRESULT hr = a.AddEntryToArchive(W(added).c_str(), kUmMethodStored, 0, 0, nullptr);
+        return a.Close() == 0 && hr == 0;
+      });
+      ok = ok && add.wall > 0 && CountOf(work) == count + 1;
+      std::printf("  %9d %-8s %9.3f %9.3f %9.3f %9.3f", count, way.name, del.wall, del.cpu,
+                  add.wall, add.cpu);
+      if (lastSize > 0 && way.lastDelete.cpu > 0 && way.lastAdd.cpu > 0 && del.cpu > 0 &&
+          add.cpu > 0)
+        std::printf("   %8.2f %8.2f %8.2f", double(count) / lastSize, del.cpu / way.lastDelete.cpu,
+                    add.cpu / way.lastAdd.cpu);
+      std::printf("\n");
+      way.lastDelete = del;
+      way.lastAdd = add;
+    }
+    lastSize = count;
+  }
+  Remove(fixture);
+  Remove(work);
+  Remove(added);
+  if (!ok) std::printf("  WARNING: a delete or add failed or left the wrong entry count\n");
+  return ok;
+}
+
+// A new folder for the run's files in the temporary folder; empty on failure.
+std::string MakeRoot() {
+  WCHAR tempPath[MAX_PATH];
+  if (!GetTempPathW(MAX_PATH, tempPath)) return {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = platform::ToUtf8(tempPath) + "archive_bench." +
+                            std::to_string(GetTickCount64() + attempt);
+    if (CreateDirectoryW(W(candidate).c_str(), nullptr)) return candidate;
+  }
+  return {};
+}
+
+const std::vector<int> kEntryCounts = {50000, 100000, 200000};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "entries") {
+    int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::vector<int> sizes;
+    for (int i = 3; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = kEntryCounts;
+    if (runs <= 0 || std::any_of(sizes.begin(), sizes.end(), [](int n) { return n <= 0; })) {
+      std::fprintf(stderr, "usage: archive_bench entries [runs] [N...]\n");
+      return 2;
+    }
+    std::string root = MakeRoot();
+    if (root.empty()) return 1;
+    bool ok = EntriesBench(root, runs, sizes);
+    Remove(root);
+    return ok ? 0 : 1;
+  }
   double megabytes = argc > 1 ? std::atof(argv[1]) : 200.0;
   int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   if (megabytes <= 0 || runs <= 0) {
-    std::fprintf(stderr, "usage: archive_bench [MB] [runs]\n");
+    std::fprintf(stderr, "usage: archive_bench [MB] [runs] [keep] | entries [runs] [N...]\n");
     return 2;
   }
-  WCHAR tempPath[MAX_PATH];
-  if (!GetTempPathW(MAX_PATH, tempPath)) return 1;
-  std::string root;
-  for (int attempt = 0; root.empty() && attempt < 100; ++attempt) {
-    std::string candidate = platform::ToUtf8(tempPath) + "archive_bench." +
-                            std::to_string(GetTickCount64() + attempt);
-    if (CreateDirectoryW(W(candidate).c_str(), nullptr)) root = candidate;
-  }
+  std::string root = MakeRoot();
   if (root.empty()) return 1;
   std::string payload = root + "/payload";
   std::string um = root + "/payload.um";
@@ -325,6 +523,8 @@ int main(int argc, char** argv) {
   if (create > 0 && zipCreate > 0) std::printf("  zip -6 / AddEntryToArchive %.2f\n", zipCreate / create);
   if (create > 0 && tarCreate > 0) std::printf("  tar czf / AddEntryToArchive %.2f\n", tarCreate / create);
   if (!same) std::printf("  WARNING: extracted files differ from the payload\n");
+  std::printf("\n");
+  same = EntriesBench(root, runs, kEntryCounts) && same;
   if (argc > 3 && std::string(argv[3]) == "keep") {
     for (int i = 1; i <= outputs; ++i) Remove(root + "/out" + std::to_string(i));
     std::printf("\nkept: %s\n", root.c_str());
