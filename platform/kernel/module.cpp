@@ -479,6 +479,14 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags) {
     std::lock_guard<std::mutex> guard(t.lock);
     if (HMODULE loaded = platform::FindExportModuleLocked(t, text, path)) return loaded;
   }
+  // A path names the one file to load: only a regular file is opened, as
+  // opening a fifo would wait for a writer and a device (/dev/zero) never
+  // ends. Anything else fails unopened, as a file dlopen cannot load.
+  if (!(flags & LOAD_LIBRARY_AS_DATAFILE) && path.find('/') != std::string::npos &&
+      !platform::IsRegularFile(path)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   if ((flags & LOAD_LIBRARY_AS_DATAFILE) || platform::IsResourceFile(path))
     return platform::LoadDataFile(text, path);
   return platform::LoadSharedObject(text, path);

@@ -471,10 +471,14 @@ BOOL AddModuleResources(HMODULE module, const ResourceItem* items, int count) {
 }
 
 bool IsResourceFile(const std::string& linux_path) {
-  int fd = open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is one: a fifo is opened without waiting for a
+  // writer, and it and a device are not read.
+  int fd = open(linux_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st;
   char magic[4];
-  bool yes = pread(fd, magic, 4, 0) == 4 && std::memcmp(magic, kMagic, 4) == 0;
+  bool yes = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, magic, 4, 0) == 4 &&
+             std::memcmp(magic, kMagic, 4) == 0;
   close(fd);
   return yes;
 }

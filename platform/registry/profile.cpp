@@ -386,10 +386,29 @@ bool ReplaceSection(Profile& p, std::u16string_view section,
 // ---- Files ------------------------------------------------------------------------------
 std::mutex g_lock;  // one change of a profile at a time in this process
 
+// Opens a profile (O_RDONLY, and O_CREAT when given). Only a regular file
+// is a profile: a fifo would make the open wait for a writer and a device
+// (/dev/zero) may never end, so anything else is a file that cannot be
+// opened, -1 with EACCES, and is not opened at all; one put there after
+// the check is opened without waiting and then refused.
+int OpenProfile(const std::string& path, int flags) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags, 0666);
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
 
 // Reads a profile; FALSE when the file cannot be read.
 bool LoadProfile(const std::string& path, Profile* p) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenProfile(path, 0);
   if (fd < 0) return false;
   std::string bytes;
   bool ok = platform::ReadAllFd(fd, &bytes);
@@ -406,7 +425,7 @@ using Edit = std::function<bool(Profile& p)>;
 // errno set on failure.
 int OpenLocked(const std::string& path, bool create) {
   for (;;) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    int fd = OpenProfile(path, create ? O_CREAT : 0);
     if (fd < 0) return -1;
     while (flock(fd, LOCK_EX) != 0) {
       if (errno != EINTR) {

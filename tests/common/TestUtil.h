@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -74,6 +75,45 @@ class FileSizeLimit {
   struct rlimit old_ = {};
   void (*handler_)(int) = SIG_DFL;
 };
+
+// Runs `body` in a child process that an alarm ends after a minute, so
+// that a call waiting for ever fails its test instead of hanging it; no
+// file of the child grows past 1 MiB and its memory grows by 1 GiB at
+// most, so that one reading without end (a copy of /dev/zero, a read into
+// memory) fails instead of filling the disk or the memory. Returns what
+// `body` returned (0..255), or -1 when the child did not end by itself.
+// `body` tells what is wrong on standard error: the test framework's
+// assertions do not reach the parent.
+inline int RunBounded(const std::function<int()>& body) {
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    alarm(60);
+    FileSizeLimit limit(1 << 20);
+    // The address space the child has (with a sanitizer's reservations)
+    // and 1 GiB more.
+    unsigned long pages = 0;
+    if (FILE* statm = fopen("/proc/self/statm", "r")) {
+      if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
+      fclose(statm);
+    }
+    struct rlimit memory = {};
+    if (pages && getrlimit(RLIMIT_AS, &memory) == 0) {
+      const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                           (rlim_t{1} << 30);
+      if (memory.rlim_max == RLIM_INFINITY || bytes < memory.rlim_max) memory.rlim_cur = bytes;
+      setrlimit(RLIMIT_AS, &memory);
+    }
+    const int result = body();
+    fflush(nullptr);
+    _exit(result & 0xFF);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // Runs `body` in a child process as a user who is not root, so that file
 // modes bind as they do for an ordinary user: as this user when the tests do

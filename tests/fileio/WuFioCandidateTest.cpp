@@ -1,6 +1,9 @@
 // Candidate libraries: how configuration values and paths become plug-in
 // records, the libraries that cannot be used, blocked classes, preload
 // modules and extension lists.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "fileio/CWuFileIOTypeEnum.h"
 #include "fileio/WuFioSurrogate.h"
 #include "foundation/WuList.h"
@@ -223,6 +226,54 @@ TEST_F(CandidateTest, BlockedClassesNeverReachAnEnumerator) {
   }
   readers->Release();
   app->Release();
+}
+
+// Beside ordinary configuration files and plug-ins, a fifo and a device (a
+// link to /dev/zero; a node of its own when root) named as configuration
+// files read as files that cannot be read, and named as libraries they are
+// unusable libraries, never opened to load: the search ends at once and
+// finds the ordinary plug-ins.
+TEST_F(CandidateTest, FifosAndDevicesInThePluginFolderAreSkippedWithoutWaiting) {
+  std::vector<std::string> specials = {"fifo", "zero"};
+  if (geteuid() == 0) specials.push_back("node");
+  std::vector<std::pair<std::string, std::string>> plugins = {
+      {"basic", PluginPath("fio_test_basic")}};
+  for (const std::string& name : specials) {
+    for (const std::string& file :
+         {dir_ + "/" + name + ".Fio2007-Config", dir_ + "/" + name + ".so"}) {
+      const int made = name == "fifo"   ? mkfifo(file.c_str(), 0600)
+                       : name == "zero" ? symlink("/dev/zero", file.c_str())
+                                        : mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 5));
+      ASSERT_EQ(0, made) << file;
+    }
+    plugins.push_back({name, name});
+  }
+  WriteConfig("a.Fio2007-Config", plugins);
+  const int wrong = wutest::RunBounded([&] {
+    int wrong = 0;
+    auto expect = [&](bool ok, const std::string& what) {
+      if (!ok) fprintf(stderr, "%s\n", what.c_str());
+      wrong += !ok;
+    };
+    IWuFileIOMgrForApp* app = nullptr;
+    if (WUFileIO_CreateInstance(&app, WUFIO_CREATE_NO_SEARCH) != S_OK) return 100;
+    tWULIST* list = nullptr;
+    expect(app->FindPlugins(&list, WUFIO_CREATE_NO_CACHE_WRITE, nullptr) == S_OK && list, "search");
+    LONG usable = 0;
+    for (LONG i = 0; list && i < WuFio_PluginCount(list); ++i)
+      usable += !(WuFio_PluginAt(list, i)->flags & WUFIO_PLUGIN_UNUSABLE);
+    expect(RecordsAt(list, PluginPath("fio_test_basic")).size() == 1 && usable == 3,
+           "the ordinary plug-in with its 3 classes");
+    for (const std::string& name : specials) {
+      std::vector<WUFIO_PLUGIN_RECORD*> found = RecordsAt(list, dir_ + "/" + name + ".so");
+      expect(found.size() == 1 && (found[0]->flags & WUFIO_PLUGIN_UNUSABLE),
+             name + ": one unusable library");
+    }
+    WuFio_FreePluginList(list);
+    app->Release();
+    return wrong;
+  });
+  EXPECT_EQ(wrong, 0);
 }
 
 // Writes a cache that names the class of the preload plug-in at `plugin`

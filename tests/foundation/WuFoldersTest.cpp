@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 
 namespace {
 
+using wutest::RunBounded;
 using wutest::U16;
 using wutest::U8;
 
@@ -985,28 +985,6 @@ TEST_F(WuMoveFolderTest, MovesAcrossVolumesByCopying) {
   ASSERT_EQ(4u, progress.percents.size());  // 0 % first, then one call per file
   EXPECT_EQ(0.0, progress.percents.front());
   EXPECT_DOUBLE_EQ(100.0, progress.percents.back());
-}
-
-// Runs `body` in a child process that an alarm ends after a minute, so
-// that a walk waiting for ever fails its test instead of hanging it; no
-// file of the child grows past 1 MiB, so that a copy reading without end
-// fails instead of filling the disk. Returns what `body` returned, or -1
-// when the child did not end by itself.
-int RunBounded(const std::function<int()>& body) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    alarm(60);
-    wutest::FileSizeLimit limit(1 << 20);
-    const int result = body();
-    fflush(nullptr);
-    _exit(result & 0xFF);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Every name under a folder (Linux path), relative to it and sorted; links

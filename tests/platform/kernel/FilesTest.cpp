@@ -29,6 +29,7 @@
 #include "tests/common/StaleMounts.h"
 #include "tests/common/TestUtil.h"
 
+using wutest::RunBounded;
 using wutest::U16;
 using wutest::U8;
 
@@ -115,29 +116,6 @@ class FilesTest : public ::testing::Test {
 HANDLE Open(const std::u16string& path, DWORD access, DWORD disposition, DWORD share = 0,
             DWORD flags = 0) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
-}
-
-// Runs `body` in a child process that an alarm ends after a minute, so
-// that a call waiting for ever fails its test instead of hanging it; no
-// file of the child grows past 1 MiB, so that one reading without end fails
-// instead of filling the disk. Returns what `body` returned, or -1 when the
-// child did not end by itself. `body` tells what is wrong on standard
-// error: assertions do not reach the parent.
-int RunBounded(const std::function<int()>& body) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    alarm(60);
-    wutest::FileSizeLimit limit(1 << 20);
-    const int result = body();
-    fflush(nullptr);
-    _exit(result & 0xFF);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A Unix socket bound at `path`, as a running service leaves one.

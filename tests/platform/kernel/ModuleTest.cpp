@@ -2,6 +2,8 @@
 // modules, shared objects with reference counts, export modules and the
 // file-name truncation rule.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/cpu.h"
 #include "platform/kernel/error.h"
@@ -187,6 +190,40 @@ TEST_F(ModuleTest, LoadFailuresTellMissingFromUnloadable) {
   EXPECT_EQ(LoadLibraryExW(U16(dir + "/missing.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE),
             nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A path naming no regular file fails at once and is not opened: a fifo
+// (whose writer never comes) and a device (a link to /dev/zero; a node of
+// its own when root), loaded as the plug-in loader loads, as code found by
+// a bare name in the current folder, and as a data file.
+TEST_F(ModuleTest, AFifoOrADeviceFailsToLoadAtOnce) {
+  const std::string dir = wutest::MakeTempDir("modules");
+  std::vector<std::string> names = {"fifo.so", "zero.so"};
+  ASSERT_EQ(0, mkfifo((dir + "/fifo.so").c_str(), 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", (dir + "/zero.so").c_str()));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, mknod((dir + "/node.so").c_str(), S_IFCHR | 0666, makedev(1, 5)));  // zero
+    names.push_back("node.so");
+  }
+  const int wrong = wutest::RunBounded([&] {
+    int wrong = 0;
+    auto expect = [&](HMODULE loaded, DWORD error, const std::string& what) {
+      if (loaded == nullptr && GetLastError() == error) return;
+      fprintf(stderr, "%s (last error %u)\n", what.c_str(), unsigned(GetLastError()));
+      ++wrong;
+    };
+    if (chdir(dir.c_str()) != 0) return 100;
+    for (const std::string& name : names) {
+      const std::u16string path = U16(dir + "/" + name);
+      expect(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
+             ERROR_MOD_NOT_FOUND, name);
+      expect(LoadLibraryW(U16(name).c_str()), ERROR_MOD_NOT_FOUND, name + " by a bare name");
+      expect(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), ERROR_FILE_NOT_FOUND,
+             name + " as a data file");
+    }
+    return wrong;
+  });
+  EXPECT_EQ(0, wrong);
 }
 
 int Seven() { return 7; }

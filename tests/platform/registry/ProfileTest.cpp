@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -296,6 +297,56 @@ TEST(ProfileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   for (const auto& entry : std::filesystem::directory_iterator(home))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(std::vector<std::string>{"notes.ini"}, names) << "nothing made or left beside it";
+}
+
+// A fifo and a device (a link to /dev/zero; a node of its own when root)
+// read at once as a file that cannot be read, as a missing one does: the
+// default, empty lists, no value. A write to one is refused as to a
+// read-only file, and it stays what it was.
+TEST(ProfileTest, AFifoOrADeviceIsAFileThatCannotBeRead) {
+  const std::string dir = wutest::MakeTempDir("profile");
+  std::vector<std::string> names = {"fifo.ini", "zero.ini"};
+  ASSERT_EQ(0, mkfifo((dir + "/fifo.ini").c_str(), 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", (dir + "/zero.ini").c_str()));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, mknod((dir + "/node.ini").c_str(), S_IFCHR | 0666, makedev(1, 5)));  // zero
+    names.push_back("node.ini");
+  }
+  const int wrong = wutest::RunBounded([&] {
+    int wrong = 0;
+    for (const std::string& name : names) {
+      const std::u16string file = U16(dir + "/" + name);
+      WCHAR buffer[64];
+      std::u16string value;
+      SetLastError(0);
+      DWORD n = GetPrivateProfileStringW(u"s", u"k", u"default", buffer, 64, file.c_str());
+      bool read = std::u16string(buffer, n) == u"default" &&
+                  GetLastError() == ERROR_FILE_NOT_FOUND &&
+                  GetPrivateProfileSectionNamesW(buffer, 64, file.c_str()) == 0 &&
+                  GetPrivateProfileSectionW(u"s", buffer, 64, file.c_str()) == 0 &&
+                  GetPrivateProfileIntW(u"s", u"k", 7, file.c_str()) == 7 &&
+                  !platform::ReadProfileValue(dir + "/" + name, u"s", u"k", &value);
+      if (!read)
+        fprintf(stderr, "%s: read (last error %u)\n", name.c_str(), unsigned(GetLastError()));
+      wrong += !read;
+      for (const char16_t* key : {u"k", static_cast<const char16_t*>(nullptr)}) {  // set, delete
+        SetLastError(0);
+        if (!WritePrivateProfileStringW(u"s", key, key, file.c_str()) &&
+            GetLastError() == ERROR_ACCESS_DENIED)
+          continue;
+        fprintf(stderr, "%s: write (last error %u)\n", name.c_str(), unsigned(GetLastError()));
+        ++wrong;
+      }
+    }
+    return wrong;
+  });
+  EXPECT_EQ(0, wrong);
+  struct stat st;
+  EXPECT_TRUE(lstat((dir + "/fifo.ini").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(lstat((dir + "/zero.ini").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  if (geteuid() == 0) {
+    EXPECT_TRUE(lstat((dir + "/node.ini").c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+  }
 }
 
 TEST(ProfileTest, TheUserProfileIsPerUserAndBareNamesLiveInTheWindowsFolder) {
