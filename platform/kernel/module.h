@@ -163,7 +163,9 @@ HMODULE GetModuleHandleW(LPCWSTR name);
 
 // Loads a module and adds a reference. Built-in system modules are found by
 // name and never unloaded. NULL with ERROR_MOD_NOT_FOUND when the file is
-// missing, ERROR_BAD_EXE_FORMAT when it exists but cannot be loaded.
+// missing, ERROR_BAD_EXE_FORMAT when it exists but cannot be loaded. A
+// path that names no regular file (a fifo, a socket, a device) is never
+// opened: ERROR_MOD_NOT_FOUND at once.
 HMODULE LoadLibraryW(LPCWSTR name);
 HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags);
 

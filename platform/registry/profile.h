@@ -22,6 +22,10 @@
 // - A changed file is written whole to a temporary file next to it and
 //   renamed over it; a file without write permission bits (read-only) is
 //   never changed: the call fails with ERROR_ACCESS_DENIED.
+// - Only a regular file is a profile: a fifo, a socket or a device (also
+//   through a link) is never opened, so nothing waits for a writer or reads
+//   without end; it reads as a missing file and is never written
+//   (ERROR_ACCESS_DENIED).
 // - Texts that could not be read back as written are refused with
 //   ERROR_INVALID_PARAMETER instead of corrupting the file: a line break in
 //   any text, '=' in a key, ']' in a section name, an empty section or key
