@@ -65,8 +65,15 @@ HRESULT CSfxExtractProgress::ReportError(HRESULT code) {
 HRESULT CSfxExtractProgress::ReportStatus(HRESULT code) {
   switch (code) {
     case WUARC_STATUS_EXTRACTING: {
+      // The name goes in between the marks of inserted text (U+2068,
+      // U+2069), as the file-exists question's path does: a front end at a
+      // terminal shows its line breaks and tabs as escapes in every drawing
+      // of the page, its first too (the worker may set the status before
+      // the page is first shown).
+      WCHAR name[SFX_PATH_SIZE + 2];
+      WuPrintFN(name, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", m_itemName);
       WCHAR text[SFX_PATH_SIZE * 2];
-      WuPrintFN(text, SFX_PATH_SIZE * 2, m_statusFormat, m_itemName);
+      WuPrintFN(text, SFX_PATH_SIZE * 2, m_statusFormat, name);
       if (m_statusText) SetWindowTextW(m_statusText, text);
       if (m_progressBar) SendMessageW(m_progressBar, PBM_STEPIT, 0, 0);
       break;

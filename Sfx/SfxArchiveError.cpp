@@ -37,16 +37,21 @@ ErrorTexts TextsOf(HRESULT code) {
 
 // Builds the box text: the main text (filled with the detail after "|" of
 // the operation text, when there is one), an empty line, the second line.
+// The detail, a path, goes in between the marks of inserted text (U+2068,
+// U+2069), as the file-exists question's path does.
 void BuildErrorText(HRESULT code, LPCWSTR operation, LPWSTR out, int size) {
   HWULANG lang = g_SfxRunState.lang;
   ErrorTexts texts = TextsOf(code);
   const WCHAR* bar = operation;
   while (*bar && *bar != u'|') ++bar;
   WCHAR main[SFX_PATH_SIZE * 2];
-  if (*bar && bar[1])
-    WuPrintFN(main, SFX_PATH_SIZE * 2, WuGetString(lang, texts.main), bar + 1);
-  else
+  if (*bar && bar[1]) {
+    WCHAR detail[SFX_PATH_SIZE + 2];
+    WuPrintFN(detail, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", bar + 1);
+    WuPrintFN(main, SFX_PATH_SIZE * 2, WuGetString(lang, texts.main), detail);
+  } else {
     WuStrCpyN(main, WuGetString(lang, texts.main), SFX_PATH_SIZE * 2);
+  }
   WuPrintFN(out, size, u"%s\n\n%s", main, WuGetString(lang, texts.second));
 }
 

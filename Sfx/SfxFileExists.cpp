@@ -38,9 +38,15 @@ void InitFileExistsDialog(HWND dialog, const SfxFileExistsParams* params) {
                   {SFX_IDC_NO, SFX_IDS_NO_BUTTON},         {SFX_IDC_NO_ALL, SFX_IDS_NO_ALL_BUTTON},
                   {IDCANCEL, SFX_IDS_CANCEL_BUTTON}};
   for (const auto& b : kButtons) SetDlgItemTextW(dialog, b.control, WuGetString(lang, b.text));
+  // The path goes in between the marks of inserted text (U+2068, U+2069),
+  // which show as nothing: a front end at a terminal tells it by them from
+  // the text's own line breaks and shows a line break or tab of the name
+  // as an escape.
+  WCHAR name[SFX_PATH_SIZE + 2];
+  WuPrintFN(name, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", params->fileName);
   WCHAR text[SFX_PATH_SIZE * 3];
   UINT format = params->readOnly ? SFX_IDS_EXISTS_READONLY_TEXT : SFX_IDS_EXISTS_TEXT;
-  WuPrintFN(text, SFX_PATH_SIZE * 3, WuGetString(lang, format), params->fileName);
+  WuPrintFN(text, SFX_PATH_SIZE * 3, WuGetString(lang, format), name);
   SetDlgItemTextW(dialog, SFX_IDC_EXISTS_TEXT, text);
   SetDlgItemTextW(dialog, SFX_IDC_EXISTS_QUESTION, WuGetString(lang, SFX_IDS_EXISTS_QUESTION));
 }

@@ -111,6 +111,13 @@ size_t CharacterAt(std::string_view text, bool one_row, bool* escaped) {
   return length;
 }
 
+// U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE in UTF-8:
+// the marks a program puts around a name it inserts into a text (the
+// file-exists question around the file's path), so that the name can be
+// told from the text's own line breaks.
+constexpr std::string_view kNameStart = "\xE2\x81\xA8";
+constexpr std::string_view kNameEnd = "\xE2\x81\xA9";
+
 // A UTF-8 text as a front end writes it for a person, to a terminal, a
 // pipe or a file alike: each byte of a control character shows as
 // "\x{HH}" ("\x{1b}", "\x{9b}", "\x{c2}\x{9b}"), so that no name in a text
@@ -119,13 +126,26 @@ size_t CharacterAt(std::string_view text, bool one_row, bool* escaped) {
 // backslash shows as itself, doubled only where it would read as the
 // start of such a form: before "x{", before another backslash or before
 // a character shown as escapes. The text's line breaks and tabs are kept,
-// but in `one_row` (a row redrawn in place).
+// but in `one_row` (a row redrawn in place) and in a marked name: from
+// the first U+2068 to the last U+2069 after it (a name holding marks of
+// its own stays whole; a text cut before its U+2069 is a name to its
+// end), whose line breaks and tabs show as escapes too and whose two
+// marks are not written.
 std::string Visible(std::string_view text, bool one_row) {
+  constexpr size_t kNone = std::string_view::npos;
+  const size_t name_start = text.find(kNameStart);
+  size_t name_end = name_start == kNone ? kNone : text.rfind(kNameEnd);
+  if (name_start != kNone && (name_end == kNone || name_end < name_start)) name_end = text.size();
+  auto past_marks = [&](size_t i) {
+    while (i < text.size() && (i == name_start || i == name_end)) i += kNameStart.size();
+    return i;
+  };
+  auto row = [&](size_t i) { return one_row || (name_start != kNone && i > name_start && i < name_end); };
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  for (size_t i = past_marks(0); i < text.size();) {
     bool escaped = false;
-    const size_t length = CharacterAt(text.substr(i), one_row, &escaped);
+    const size_t length = CharacterAt(text.substr(i), row(i), &escaped);
     if (escaped) {
       for (size_t k = i; k < i + length; ++k) {
         char form[16];  // "\x{HH}"
@@ -135,11 +155,12 @@ std::string Visible(std::string_view text, bool one_row) {
     } else {
       out.append(text.substr(i, length));
     }
-    i += length;
-    if (text[i - 1] != '\\' || i == text.size()) continue;
+    const bool backslash = text[i + length - 1] == '\\';
+    i = past_marks(i + length);
+    if (!backslash || i == text.size()) continue;
     const std::string_view rest = text.substr(i);
     bool next_escaped = false;
-    CharacterAt(rest, one_row, &next_escaped);
+    CharacterAt(rest, row(i), &next_escaped);
     if (next_escaped || rest[0] == '\\' || (rest.size() >= 2 && rest[0] == 'x' && rest[1] == '{')) out += '\\';
   }
   return out;
@@ -711,6 +732,7 @@ struct TerminalFrontEnd::Session {
   HWND pending = nullptr;                // the field or list a value goes to
   bool input_closed = false;             // the input ended
   std::u16string status;                 // the text that changed last (a dialog with bars)
+  HWND status_control = nullptr;         // the control that holds it
   size_t rows_drawn = 0;                 // live rows on screen above the prompt line
 };
 
@@ -934,8 +956,9 @@ void TerminalFrontEnd::RenderLocked(Session& session, bool prompt) {
         if (i + 1 < controls.size() && is_field(controls[i + 1].kind)) {
           label = label_of(c.text);
         } else if (!c.text.empty()) {
+          // The status line is one row here too, as the live row shows it.
           bool literal = (GetWindowLongW(c.hwnd, GWL_STYLE) & SS_NOPREFIX) != 0;
-          text += "  " + Shown(literal ? c.text : StripMnemonics(c.text)) + "\n";
+          text += "  " + Shown(literal ? c.text : StripMnemonics(c.text), c.hwnd == session.status_control) + "\n";
         }
         break;
       case ControlKind::kGroupBox:
@@ -1033,7 +1056,10 @@ void TerminalFrontEnd::ControlChanged(HWND control) {
     std::u16string text = WindowText(control);
     if (!top->bars.empty()) {
       // A status line beside the bars: shown in place.
-      if (!text.empty()) top->status = text;
+      if (!text.empty()) {
+        top->status = text;
+        top->status_control = control;
+      }
       UpdateLiveRowsLocked(*top);
     } else {
       if (!text.empty()) WriteLocked("\r\x1b[K  " + Shown(text) + "\n");

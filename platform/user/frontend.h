@@ -37,6 +37,10 @@
 //    error, so that nothing a box says is lost without a terminal.
 // Without SetFrontEnd the model picks the terminal front end when standard
 // input and output are both terminals, else the non-interactive one.
+// Both write each control character of a text as "\x{HH}" but the text's
+// own line breaks and tabs; a program puts a name it inserts into a text
+// between U+2068 and U+2069 (the marks of inserted text, which show as
+// nothing) so that the name's line breaks and tabs show so too.
 #pragma once
 
 #include <condition_variable>

@@ -429,6 +429,16 @@ TEST_F(SfxEndToEndTest, BoxesReachTheOutputStreamsWithoutATerminal) {
   }
   PipedRun german = RunPiped({cut, "-l", "deu", "-quiet"}, env, 60);
   EXPECT_NE(std::string::npos, german.err.find("Beim Lesen dieses Installationspakets")) << german.err;
+
+  // A setup program that cannot start: the box names its command, whose
+  // tab (the program's name holds one) shows as an escape while the box's
+  // own line breaks stay.
+  std::string nolaunch =
+      Package("nolaunch", Payload("nolaunch", {{"a.txt", "a"}}), "Name=Demo\nSetupApp=mis\tsing\n");
+  PipedRun launch = RunPiped({nolaunch}, env, 60);
+  EXPECT_EQ(1, launch.status) << launch.err;
+  EXPECT_NE(std::string::npos, launch.err.find("installer:\n\n\"" + tmp_ + "/")) << launch.err;
+  EXPECT_NE(std::string::npos, launch.err.find("/mis\\x{09}sing\"\n\nThe file was not found.\n")) << launch.err;
 }
 
 // A quiet run without a terminal that fails during extraction gives its

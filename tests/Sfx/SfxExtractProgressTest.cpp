@@ -97,8 +97,9 @@ TEST(SfxProgressAnswer, WorkerQuestionsDeferTheCancelQuestion) {
   EXPECT_EQ(p.WaitForAnswer(), WUARC_ANSWER_YES);
 }
 
-// The error box by code, with the detail after "|" filled into its text;
-// afterwards the object aborts.
+// The error box by code, with the detail after "|" filled into its text
+// between the marks of inserted text (U+2068, U+2069); afterwards the
+// object aborts.
 TEST_F(WizardTest, ErrorBoxTextsByCode) {
   const std::u16string abort = u"\n\nAborting the installation.";
   const struct {
@@ -110,9 +111,10 @@ TEST_F(WizardTest, ErrorBoxTextsByCode) {
       {WUARC_ERR_SIGNATURE, u"Open|/x/package.um", u"Error: Bad file signature." + abort},
       {WUARC_ERR_COPY, u"copy", u"Error: Mismatched file block." + abort},
       {WUARC_ERR_BUFFER, u"ExtractEntry|*", u"Error: Buffer too small." + abort},
-      {WUARC_ERR_DISK_SPACE, u"ExtractAll|C:\\", u"Error: Out of disk space on C:\\." + abort},
-      {WUARC_ERR_VOLUME_MISSING, u"ExtractAll|/p/v2.um", u"Error: Unable to find volume /p/v2.um." + abort},
-      {WUARC_ERR_NO_FILE, u"Open|/p/x.um", u"Error: Unable to find the file '/p/x.um'." + abort},
+      {WUARC_ERR_DISK_SPACE, u"ExtractAll|C:\\", u"Error: Out of disk space on \u2068C:\\\u2069." + abort},
+      {WUARC_ERR_VOLUME_MISSING, u"ExtractAll|/p/v2.um",
+       u"Error: Unable to find volume \u2068/p/v2.um\u2069." + abort},
+      {WUARC_ERR_NO_FILE, u"Open|/p/x.um", u"Error: Unable to find the file '\u2068/p/x.um\u2069'." + abort},
       {WUARC_ERR_CRC, u"a.txt", u"Error: CRC mismatch." + abort},
       {WUARC_ERR_WRITE, u"a.txt",
        u"Please make sure you have local system administrator privileges on this system.\n\n"
@@ -130,6 +132,19 @@ TEST_F(WizardTest, ErrorBoxTextsByCode) {
     EXPECT_EQ(BoxTexts().back(), c.text);
   }
   EXPECT_TRUE(script_.Done());
+}
+
+// The status line names the entry between the marks of inserted text
+// (U+2068, U+2069), by which a front end at a terminal shows the name's
+// line breaks and tabs as escapes wherever it draws the page.
+TEST_F(WizardTest, StatusMarksTheNameItShows) {
+  HWND status = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(status);
+  CSfxExtractProgress progress(nullptr, nullptr, status);
+  progress.SetFileName(u"docs/read\nme\t.txt");
+  EXPECT_EQ(progress.ReportStatus(WUARC_STATUS_EXTRACTING), 0);
+  EXPECT_EQ(platform::WindowText(status), u"Extracting: \u2068docs/read\nme\t.txt\u2069");
+  DestroyWindow(status);
 }
 
 }  // namespace

@@ -155,13 +155,15 @@ TEST_F(ProgressPage, OverwriteAnswers) {
     if (!c.buttons.empty()) {
       const auto& first = asked[asked_before];
       ASSERT_GE(first.texts.size(), 2u);
-      EXPECT_EQ(first.texts[0], u"The following file is already on your computer:\n\n" + U16(out + "/a.txt"));
+      // The path between the marks of inserted text, U+2068 and U+2069.
+      EXPECT_EQ(first.texts[0],
+                u"The following file is already on your computer:\n\n\u2068" + U16(out + "/a.txt") + u"\u2069");
       EXPECT_EQ(first.texts[1], u"Do you wish to overwrite this file?");
     }
     if (readOnly) {
       EXPECT_EQ(asked.back().texts[0],
-                u"The following file is already on your computer and is marked Read-Only:\n\n" +
-                    U16(out + "/b.txt"));
+                u"The following file is already on your computer and is marked Read-Only:\n\n\u2068" +
+                    U16(out + "/b.txt") + u"\u2069");
     }
     delete g_SfxRunState.progress;
     g_SfxRunState.progress = nullptr;

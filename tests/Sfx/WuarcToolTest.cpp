@@ -104,6 +104,10 @@ TEST_F(WuarcToolTest, BadInputGivesClearErrors) {
   } cases[] = {
       {"", 2, "Usage:"},
       {"frobnicate x", 2, "unknown command frobnicate"},
+      // An argument a glob reached shows its control characters as escapes.
+      {"'frob\x1b[2J' x", 2, "wuarc: unknown command frob\\x{1b}[2J\n"},
+      {"create " + P("x.um") + " '-\x1b]0;OPT\x07'", 2, "wuarc: unknown option -\\x{1b}]0;OPT\\x{07}\n"},
+      {"split " + P("missing.um") + " '12\x1b[2J'", 2, "wuarc: bad volume size 12\\x{1b}[2J\n"},
       {"create", 2, "usage: wuarc create"},
       {"extract " + P("missing.um"), 1, "no such file"},
       {"split " + P("missing.um") + " 12q", 2, "bad volume size"},

@@ -488,7 +488,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--") {
       for (++i; i < argc; ++i) positional(argv[i]);
     } else if (a.size() > 1 && a[0] == '-') {
-      return Usage("unknown option " + a);
+      return Usage("unknown option " + Shown(a));
     } else {
       positional(a);
     }
@@ -1047,7 +1047,7 @@ bool ParseSize(const std::string& text, LONGLONG* size) {
 int CmdSplit(const Options& o) {
   if (!NeedArgs(o, 2, 2, "split ARCHIVE SIZE")) return kExitUsage;
   LONGLONG size = 0;
-  if (!ParseSize(o.args[1], &size)) return Usage("bad volume size " + o.args[1]), kExitUsage;
+  if (!ParseSize(o.args[1], &size)) return Usage("bad volume size " + Shown(o.args[1])), kExitUsage;
   ToolProgress progress(o.existing);
   ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_VOLUMES, &progress);
@@ -1144,6 +1144,6 @@ int main(int argc, char** argv) {
     }
     return Written(status);
   }
-  Usage("unknown command " + command);
+  Usage("unknown command " + Shown(command));
   return kExitUsage;
 }

@@ -237,8 +237,14 @@ TEST_F(FrontendTest, NonInteractiveWritesTheControlCharactersOfABoxAsEscapes) {
   EXPECT_EQ(MessageBoxW(nullptr, u"Error: Unable to find volume /srv/a\x1b[2J.run.\n\n\tAborting.", u"Error",
                         MB_OK | MB_ICONERROR),
             IDOK);
+  // A marked name (U+2068 .. U+2069) shows its line breaks and tabs as
+  // escapes too, without the marks.
+  EXPECT_EQ(MessageBoxW(nullptr, u"Error: Unable to find volume \u2068/srv/a\nb\r\n\tc.run\u2069.\n\n\tAborting.",
+                        u"Error", MB_OK | MB_ICONERROR),
+            IDOK);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Error: Error: Unable to find volume /srv/a\\x{1b}[2J.run.\n\n\tAborting.\n");
+            "Error: Error: Unable to find volume /srv/a\\x{1b}[2J.run.\n\n\tAborting.\n"
+            "\nError: Error: Unable to find volume /srv/a\\x{0a}b\\x{0d}\\x{0a}\\x{09}c.run.\n\n\tAborting.\n");
 }
 
 // ---- The terminal front end through a pseudo-terminal ------------------------------------
@@ -544,6 +550,64 @@ TEST_F(FrontendTest, TerminalShowsTheControlCharactersOfNamesAsEscapes) {
       << asked;
   for (const char* raw : {"\x1b]", "\x07", "\x1b[2J", "\x9b", "\x7f", "\t"})
     EXPECT_EQ(pty.output().find(raw), std::string::npos) << "a name's control reached the terminal";
+}
+
+// A name's line breaks and tabs cannot add rows to what a person reads
+// (a false list of choices above the real buttons): the file-exists
+// question marks the name it holds (U+2068 .. U+2069) and shows the name's
+// "\n", "\r\n" and "\t" as escapes while its own line breaks stay, and the
+// progress page drawn whole again after the question shows its status
+// line as one row, as the live row does. The marks are not written.
+TEST_F(FrontendTest, TerminalShowsTheLineBreaksOfANameAsEscapes) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
+  platform::SetFrontEnd(&terminal);
+  const std::u16string name = u"/srv/read\nme\r\n  1) Yes\t.txt";
+  const std::string shown = "/srv/read\\x{0a}me\\x{0d}\\x{0a}  1) Yes\\x{09}.txt";
+  auto ask = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
+    if (message == WM_COMMAND && HIWORD(wparam) == 0) EndDialog(hwnd, LOWORD(wparam));
+    return message == WM_INITDIALOG;
+  };
+  const std::u16string text =
+      u"The following file is already on your computer:\n\n\u2068" + name + u"\u2069";
+  const std::vector<Control> question = {{WC_STATICW, text.c_str(), SS_NOPREFIX, 1201},
+                                         {WC_STATICW, u"Do you wish to overwrite this file?", 0, 1202},
+                                         {WC_BUTTONW, u"&Yes", WS_TABSTOP | BS_DEFPUSHBUTTON, 2002},
+                                         {WC_BUTTONW, u"&No", WS_TABSTOP, 2004}};
+  std::atomic<HWND> dialog{nullptr};
+  std::string asked, again;
+  std::thread worker([&] {
+    ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
+    SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
+    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 1, 0);
+    SetDlgItemTextW(dialog, 1002, (u"Extracting: " + name).c_str());
+    ASSERT_NE(pty.WaitFor("Extracting: " + shown), std::string::npos) << pty.output();
+    // The question of the worker, owned by the page; Enter answers Yes.
+    const size_t before = pty.output().size();
+    std::thread person([&] {
+      ASSERT_NE(pty.WaitFor("Choice: ", before), std::string::npos) << pty.output();
+      pty.Type("\r");
+    });
+    EXPECT_EQ(RunDialog(u"File Exists", question, ask, 0, dialog), 2002);
+    person.join();
+    const size_t page = pty.WaitFor("== Extracting Files... ==", before);
+    ASSERT_NE(page, std::string::npos) << pty.output();
+    ASSERT_NE(pty.WaitFor("Choice: ", page), std::string::npos) << pty.output();
+    asked = pty.output().substr(before, page - before);
+    again = pty.output().substr(page);
+    EndDialog(dialog, 1);
+  });
+  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
+  worker.join();
+  pty.Drain();
+  EXPECT_NE(asked.find("  The following file is already on your computer:\r\n\r\n" + shown +
+                       "\r\n  Do you wish to overwrite this file?\r\n"),
+            std::string::npos)
+      << asked;
+  EXPECT_NE(again.find("\r\n  Extracting: " + shown + "\r\n"), std::string::npos) << again;
+  for (const char* raw : {"read\r\n", "read\n", "\t", "\xE2\x81\xA8", "\xE2\x81\xA9"})
+    EXPECT_EQ(pty.output().find(raw), std::string::npos) << "the name added a row, or a mark was written";
 }
 
 // A pick past the end of a list is refused and keeps what was chosen.
