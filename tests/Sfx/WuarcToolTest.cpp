@@ -1263,6 +1263,14 @@ TEST_F(WuarcToolTest, TheCommandsOwnOutputAloneIsNothingToStore) {
       {"nightly", "add all.ach '*.*'", true},      {"nightly", "add all.ach all.ach", false},
       {"nightly", "add all.ach *", true},
       {"pkg", "package all.run --stub ../stub.bin '*.*'", true},
+      // A folder, named or matched, that holds only the output: its own
+      // entry is no match either (the backup kept in the tree it backs up).
+      {"nightly", "create all.ach .", true},
+      {"", "create nightly/all.ach nightly", true},
+      {"", "create nightly/all.ach -C nightly .", true},
+      {"", "create nightly/all.ach 'nigh*'", true},
+      {"", "add nightly/all.ach nightly", true},
+      {"", "package pkg/all.run --stub stub.bin pkg", true},
   };
   const std::string before = Snapshot(dir);
   for (const auto& c : alone) {
@@ -1282,13 +1290,24 @@ TEST_F(WuarcToolTest, TheCommandsOwnOutputAloneIsNothingToStore) {
     ToolRun r = Wuarc(c.command, P(c.folder));
     EXPECT_EQ(0, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find(" is this command's output: not stored\n")) << r.output;
-    const char* output = c.folder == std::string("pkg") ? "all.run" : "all.ach";
-    r = Wuarc(std::string("list ") + output, P(c.folder));
-    EXPECT_NE(std::string::npos, r.output.find(" b.txt\n")) << r.output;
+    const std::string command = c.command;
+    const size_t output = command.find(' ') + 1;
+    r = Wuarc("list " + command.substr(output, command.find(' ', output) - output), P(c.folder));
+    EXPECT_NE(std::string::npos, r.output.find("b.txt\n")) << r.output;
   }
   ToolRun r = Wuarc("create all.ach all.ach b.txt", P("nightly"));
   EXPECT_EQ(0, r.status) << r.output;
   EXPECT_NE(std::string::npos, Wuarc("list all.ach", P("nightly")).output.find("1 entry"));
+  // Beside a file stored, a folder that holds only the output keeps its
+  // entry; an empty folder, or one of empty folders, is stored as before.
+  unlink(P("nightly/b.txt").c_str());
+  r = Wuarc("create nightly/all.ach nightly stub.bin", dir);
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, Wuarc("list nightly/all.ach", dir).output.find(" nightly\\\n"));
+  MakeDir("empty");
+  MakeDir("empty/sub");
+  EXPECT_EQ(0, Wuarc("create e.ach empty", dir).status);
+  EXPECT_NE(std::string::npos, Wuarc("list e.ach", dir).output.find("2 entries"));
 }
 
 // A link whose target is missing or loops (an editor's lock link, a link to
@@ -1453,10 +1472,14 @@ TEST_F(WuarcToolTest, AnExactNamePicksTheEntryOfItsOwnCase) {
 
 // Names and patterns given to extract and delete are read as create reads
 // a path: '/' separates folders as '\' does, "./" and empty parts are
-// dropped, so is a leading '/' (with create's notice); a trailing '/' names
-// the folder's own entry. A wildcard is still one '*' first or last, a ".."
-// part matches no entry, and a drive stays text ("c:notes.txt" is a file
-// name).
+// dropped, so is a leading '/' (with create's notice); a trailing '/' or
+// "." part names the folder's own entry. A wildcard is still one '*' first
+// or last, a ".." part matches no entry, nor does a name left with one
+// character ("./*"), and a drive stays text ("c:notes.txt" is a file
+// name). Extract and delete take the names in turn: the first that
+// matches no entry is named as given, ends the command with status 1, and
+// what the names before it matched is extracted or deleted (a name whose
+// entry an earlier one took matched).
 TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
   MakeDir("payload");
   MakeDir("payload/sub");
@@ -1471,8 +1494,9 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
                             "payload/sub/c:notes.txt";
   const struct {
     const char* names;
-    const char* extracted;  // none: "no entry matches", status 1
-    const char* kept;       // by a delete of the same names, none when it fails
+    const char* extracted;  // none: nothing
+    const char* kept;       // by a delete of the same names, none: the archive as it was
+    const char* missed = nullptr;  // the name that matches no entry (status 1)
   } cases[] = {
       {"payload/a.txt", "payload/|payload/a.txt", "6 entries"},
       {"./payload/a.txt", "payload/|payload/a.txt", "6 entries"},
@@ -1481,30 +1505,39 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
       {"'payload/*'", below.c_str(), "1 entry"},
       {"'*/c.txt'", "payload/|payload/sub/|payload/sub/c.txt", "6 entries"},
       {"payload/sub/", "payload/|payload/sub/", "6 entries"},
+      {"payload/sub/.", "payload/|payload/sub/", "6 entries"},
+      {"payload/.", "payload/", "6 entries"},
       {"c:notes.txt", "payload/|payload/sub/|payload/sub/c:notes.txt", "6 entries"},
-      {"'payload/*.txt'", nullptr, nullptr},
-      {"../payload/a.txt", nullptr, nullptr},
-      {"./", nullptr, nullptr},
+      {"'payload/*' payload/a.txt", below.c_str(), "1 entry"},
+      {"'payload/*.txt'", nullptr, nullptr, "payload/*.txt"},
+      {"../payload/a.txt", nullptr, nullptr, "../payload/a.txt"},
+      {"./", nullptr, nullptr, "./"},
+      {"'./*'", nullptr, nullptr, "./*"},
+      {"payload/a.txt payload/typo.txt top.txt", "payload/|payload/a.txt", "6 entries",
+       "payload/typo.txt"},
+      {"payload/typo.txt payload/a.txt", nullptr, nullptr, "payload/typo.txt"},
   };
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
+    // The name missed, or (none missed) any such notice.
+    const std::string missed =
+        std::string("wuarc: no entry matches") + (c.missed ? std::string(" ") + c.missed + "\n" : "");
     const std::string out = "out" + std::to_string(++n);
-    ToolRun r = Wuarc("extract data.ach -d " + out + " " + c.names, dir);
+    ToolRun r = Wuarc("extract data.ach --overwrite -d " + out + " " + c.names, dir);
+    EXPECT_EQ(c.missed ? 1 : 0, r.status) << r.output;
+    EXPECT_EQ(c.missed != nullptr, r.output.find(missed) != std::string::npos) << r.output;
     if (c.extracted) {
-      EXPECT_EQ(0, r.status) << r.output;
       EXPECT_EQ(c.extracted, Exists(P(out)) ? TreeOf(P(out)) : "");
     } else {
-      EXPECT_EQ(1, r.status) << r.output;
-      EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches ")) << r.output;
       EXPECT_FALSE(Exists(P(out)));
     }
     r = Wuarc(std::string("delete data.ach ") + c.names, dir);
-    EXPECT_EQ(c.kept ? 0 : 1, r.status) << r.output;
+    EXPECT_EQ(c.missed ? 1 : 0, r.status) << r.output;
+    EXPECT_EQ(c.missed != nullptr, r.output.find(missed) != std::string::npos) << r.output;
     if (c.kept) {
       EXPECT_NE(std::string::npos, Wuarc("list data.ach", dir).output.find(c.kept));
     } else {
-      EXPECT_NE(std::string::npos, r.output.find("wuarc: no entry matches")) << r.output;
       EXPECT_EQ(all, GetFile(P("data.ach")));
     }
     PutFile(P("data.ach"), all);

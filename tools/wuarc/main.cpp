@@ -49,10 +49,11 @@ constexpr const char kUsage[] =
     "        answers: no match of a pattern). A device, pipe or such link\n"
     "        given as a PATH (/dev/stdin too) fails the command as a\n"
     "        missing PATH does; the archive itself given as a PATH (\"*\" run\n"
-    "        again) does not, but it is no match, nor of a pattern. A\n"
+    "        again) does not, but it is no match, nor of a pattern, nor is\n"
+    "        a folder (named or matched) that holds no file but it. A\n"
     "        pattern that matches nothing in a folder that exists is named\n"
     "        and the rest is stored; a command whose every PATH is such a\n"
-    "        pattern or the archive itself has nothing to store and fails,\n"
+    "        pattern or no match as above has nothing to store and fails,\n"
     "        writing nothing. A pattern whose folder is missing fails it as\n"
     "        a missing PATH does, so does one that matches nothing with a\n"
     "        '*', '?' or bracket expression it reads as text (\"*.l*\",\n"
@@ -97,7 +98,10 @@ constexpr const char kUsage[] =
     "name is that text in its case, else the first whose name or file name\n"
     "is that text in any case. Names and patterns are read as create reads\n"
     "a PATH: '/' separates folders as '\\' does, \"./\" and a leading '/' are\n"
-    "dropped (\"./payload/a.txt\" is payload\\a.txt; \"payload/*\" all below it).\n"
+    "dropped (\"./payload/a.txt\" is payload\\a.txt; \"payload/*\" all below it;\n"
+    "\"payload/\" and \"payload/.\" its own entry). Extract and delete take\n"
+    "them in turn: the first that matches no entry is named and ends the\n"
+    "command, status 1; what those before it matched is extracted or deleted.\n"
     "Names and comments, wherever they are shown (also in a pipe or a file),\n"
     "show each control character, and each byte 0x80..0x9F outside UTF-8, as\n"
     "\\x{HH} for each of its bytes (ESC as \\x{1b}, a line break as \\x{0a}); a\n"
@@ -324,6 +328,7 @@ class ToolProgress : public CWuArchiveProgress {
       // a package's output) given as a source stored: that source stored
       // nothing.
       if (named && output) namedOutput = true;
+      if (output) outputMet = true;
       // An entry that cannot be read is no match, nor is the command's own
       // output: a pattern that met only such entries matched nothing, as it
       // would without them, so that a mount gone stale, or sources removed
@@ -356,6 +361,7 @@ class ToolProgress : public CWuArchiveProgress {
   std::u16string namedFile;
   bool namedLeftOut = false;  // that source was not stored
   bool namedOutput = false;   // that source is the command's own output
+  bool outputMet = false;     // the source passed over the command's own output
   int told = 0;               // files stored and sources passed over, as told
                               // (but for entries that cannot be read and the
                               // command's own output)
@@ -607,11 +613,15 @@ bool StoredFolderOf(const std::string& path, bool below, std::string* folder, st
 // "./payload/a.txt" are "payload\a.txt", "/x/a.txt" is "x\a.txt", with the
 // notice create gives): the parts above joined by '\', the separator of
 // entry names, and a trailing separator kept ("payload/" is the folder's
-// own entry). A ".." part stays as it is: no entry this tool stores holds
-// one, so the name matches none of them (an archive made elsewhere may
-// hold one, and that entry can still be deleted by its name). A pattern
-// keeps its '*' as the archive reads it ("payload/*", "*/a.txt"). Empty
-// when nothing is left ("./", "/").
+// own entry, as is a trailing "." part: "payload/."). A ".." part stays as
+// it is: no entry this tool stores holds one, so the name matches none of
+// them (an archive made elsewhere may hold one, and that entry can still be
+// deleted by its name). A pattern keeps its '*' as the archive reads it
+// ("payload/*", "*/a.txt"). Empty when nothing is left ("./", "/"), and
+// when what is left is one character that the text was not ("./*", "/a"):
+// the archive refuses a pattern so short, and its error would show text
+// that was never given; such a name matches no entry, as it did before it
+// was read so.
 std::vector<std::u16string> EntryPatternsOf(const Options& o) {
   std::vector<std::u16string> patterns;
   std::vector<std::string> rootsNoticed;
@@ -625,8 +635,12 @@ std::vector<std::u16string> EntryPatternsOf(const Options& o) {
     TellRootRemoved(root, &rootsNoticed);
     std::string name;
     for (const std::string& part : parts) name += (name.empty() ? "" : "\\") + part;
-    if (!name.empty() && IsPathSeparator(text.back())) name += '\\';
-    patterns.push_back(W(name));
+    const size_t last = text.find_last_of("/\\");
+    const std::string tail = last == std::string::npos ? text : text.substr(last + 1);
+    if (!name.empty() && (tail.empty() || tail == ".")) name += '\\';
+    std::u16string pattern = W(name);
+    if (pattern.size() == 1 && pattern != W(text)) pattern.clear();
+    patterns.push_back(pattern);
   }
   return patterns;
 }
@@ -706,6 +720,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
     progress.told = 0;
     progress.namedOutput = false;
+    progress.outputMet = false;
     const DWORD flags = WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH;
     HRESULT hr = archive.AddEntryToArchive(source.c_str(), o.method, o.level, flags,
                                            folder.empty() ? nullptr : folder.c_str());
@@ -748,6 +763,12 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
                      path.c_str());
         return kExitFailed;
       }
+      ++unmatched;
+    } else if (progress.told == 0 && progress.outputMet) {
+      // A folder, or a pattern's matches, that held no file but the
+      // command's own output (the nightly backup kept in the folder it
+      // backs up, the other files gone) stored nothing but folder entries:
+      // it is no match either, so that the archive is not emptied.
       ++unmatched;
     }
   }
@@ -817,14 +838,44 @@ int CmdDelete(const Options& o) {
   ToolArchive archive;
   HRESULT hr = archive.Open(W(o.args[0]).c_str(), WUARC_MODE_DELETE, &progress);
   if (FAILED(hr)) return Result(hr, progress, "delete");
-  // A name that is nothing read so ("./") matches no entry.
-  for (const std::u16string& pattern : EntryPatternsOf(o))
-    if (!pattern.empty() && SUCCEEDED(hr)) hr = archive.DeleteEntryFromArchive(pattern.c_str(), 0);
-  // A pattern that fails abandons the work copy unclosed, as nothing to
-  // delete does: the archive stays as it was.
-  if (FAILED(hr)) return Result(hr, progress, "delete");
-  if (!archive.IsDeleteRequested()) {
-    std::fprintf(stderr, "wuarc: no entry matches\n");
+  // The names are taken in turn, as extract takes them: the first that
+  // matches no entry is named and ends the run, status 1, and what the
+  // names before it matched is deleted. A name matched when it marked an
+  // entry no name before it marked, or, marking none anew, when an entry
+  // already marked is one it takes (an exact name's pick is among those
+  // it matches). A name that is nothing read so ("./") matches no entry.
+  const std::vector<std::u16string> patterns = EntryPatternsOf(o);
+  const LONG count = archive.GetArchiveCount();
+  LONG marked = 0;     // entries marked so far
+  size_t matched = 0;  // the names before the first that matches no entry
+  for (; matched < patterns.size(); ++matched) {
+    const std::u16string& pattern = patterns[matched];
+    if (pattern.empty()) break;
+    hr = archive.DeleteEntryFromArchive(pattern.c_str(), 0);
+    // A pattern that fails abandons the work copy unclosed, as nothing to
+    // delete does: the archive stays as it was.
+    if (FAILED(hr)) return Result(hr, progress, "delete");
+    LONG now = 0;
+    for (LONG i = 0; i < count; ++i) now += archive.GetEntryDeleteStatus(i) ? 1 : 0;
+    if (now > marked) {
+      marked = now;
+      continue;
+    }
+    tARCPATTERN p;
+    bool takes = false;
+    WCHAR name[kUmNameUnits];
+    if (!ArcParsePattern(pattern.c_str(), &p)) break;
+    for (LONG i = 0; i < count && !takes; ++i)
+      takes = archive.GetEntryDeleteStatus(i) && archive.GetEntryName(i, name, kUmNameUnits) == 0 &&
+              ArcPatternMatches(p, name);
+    if (!takes) break;
+  }
+  if (matched < patterns.size()) {
+    progress.EndLine();
+    std::fprintf(stderr, "wuarc: no entry matches %s\n", Shown(o.args[matched + 1]).c_str());
+    // Nothing to delete abandons the work copy: the archive stays as it was.
+    if (matched == 0) return kExitFailed;
+    Result(archive.Close(), progress, "delete");
     return kExitFailed;
   }
   return Result(archive.Close(), progress, "delete");
