@@ -18,6 +18,7 @@
 
 #include "platform/kernel/files.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/shown_text.h"
 #include "platform/user/control_messages.h"
 
 namespace platform {
@@ -94,23 +95,6 @@ std::u16string StripMnemonics(const std::u16string& text) {
 
 namespace {
 
-// The bytes the character at the start of a UTF-8 text takes (a byte
-// outside UTF-8 is one), and whether it is shown as escapes: a control
-// character (C0, DEL, C1 U+0080..U+009F) or a byte 0x80..0x9F that is no
-// part of UTF-8 (0x9B starts a terminal's command as ESC '[' does). Line
-// breaks ("\n", "\r\n") and tabs are kept but in `one_row`.
-size_t CharacterAt(std::string_view text, bool one_row, bool* escaped) {
-  char32_t code = 0;
-  size_t length = Utf8CharAt(text, &code);
-  if (length == 0) {
-    length = 1;
-    code = static_cast<unsigned char>(text[0]);
-  }
-  bool kept = !one_row && (code == '\n' || code == '\t' || (code == '\r' && text.size() > 1 && text[1] == '\n'));
-  *escaped = !kept && (code < 0x20 || (code >= 0x7F && code <= 0x9F));
-  return length;
-}
-
 // U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE in UTF-8:
 // the marks a program puts around a name it inserts into a text (the
 // file-exists question around the file's path), so that the name can be
@@ -119,51 +103,29 @@ constexpr std::string_view kNameStart = "\xE2\x81\xA8";
 constexpr std::string_view kNameEnd = "\xE2\x81\xA9";
 
 // A UTF-8 text as a front end writes it for a person, to a terminal, a
-// pipe or a file alike: each byte of a control character shows as
-// "\x{HH}" ("\x{1b}", "\x{9b}", "\x{c2}\x{9b}"), so that no name in a text
-// (an entry of an archive, a folder) can clear the screen, move the cursor
-// or set the terminal's title. Every other byte shows as it is. A
-// backslash shows as itself, doubled only where it would read as the
-// start of such a form: before "x{", before another backslash or before
-// a character shown as escapes. The text's line breaks and tabs are kept,
-// but in `one_row` (a row redrawn in place) and in a marked name: from
-// the first U+2068 to the last U+2069 after it (a name holding marks of
-// its own stays whole; a text cut before its U+2069 is a name to its
-// end), whose line breaks and tabs show as escapes too and whose two
-// marks are not written.
+// pipe or a file alike, by ShownText: a control character shows as
+// "\x{HH}" for each of its bytes, so that no name in a text (an entry of
+// an archive, a folder) can clear the screen, move the cursor or set the
+// terminal's title. The text's line breaks and tabs are kept, but in
+// `one_row` (a row redrawn in place) and in a marked name: from the first
+// U+2068 to the last U+2069 after it (a name holding marks of its own
+// stays whole; a text cut before its U+2069 is a name to its end), whose
+// line breaks and tabs show as escapes too and whose two marks are not
+// written.
 std::string Visible(std::string_view text, bool one_row) {
   constexpr size_t kNone = std::string_view::npos;
   const size_t name_start = text.find(kNameStart);
-  size_t name_end = name_start == kNone ? kNone : text.rfind(kNameEnd);
-  if (name_start != kNone && (name_end == kNone || name_end < name_start)) name_end = text.size();
-  auto past_marks = [&](size_t i) {
-    while (i < text.size() && (i == name_start || i == name_end)) i += kNameStart.size();
-    return i;
-  };
-  auto row = [&](size_t i) { return one_row || (name_start != kNone && i > name_start && i < name_end); };
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = past_marks(0); i < text.size();) {
-    bool escaped = false;
-    const size_t length = CharacterAt(text.substr(i), row(i), &escaped);
-    if (escaped) {
-      for (size_t k = i; k < i + length; ++k) {
-        char form[16];  // "\x{HH}"
-        std::snprintf(form, sizeof form, "\\x{%02x}", static_cast<unsigned char>(text[k]));
-        out += form;
-      }
-    } else {
-      out.append(text.substr(i, length));
-    }
-    const bool backslash = text[i + length - 1] == '\\';
-    i = past_marks(i + length);
-    if (!backslash || i == text.size()) continue;
-    const std::string_view rest = text.substr(i);
-    bool next_escaped = false;
-    CharacterAt(rest, row(i), &next_escaped);
-    if (next_escaped || rest[0] == '\\' || (rest.size() >= 2 && rest[0] == 'x' && rest[1] == '{')) out += '\\';
+  if (name_start == kNone) return ShownText(text, !one_row);
+  size_t name_end = text.rfind(kNameEnd);
+  std::string unmarked(text.substr(0, name_start));
+  if (name_end == kNone || name_end < name_start) {
+    unmarked += text.substr(name_start + kNameStart.size());
+    return ShownText(unmarked, !one_row, name_start, unmarked.size());
   }
-  return out;
+  unmarked += text.substr(name_start + kNameStart.size(), name_end - name_start - kNameStart.size());
+  const size_t name_to = unmarked.size();
+  unmarked += text.substr(name_end + kNameEnd.size());
+  return ShownText(unmarked, !one_row, name_start, name_to);
 }
 
 std::u16string ClassOf(HWND hwnd) {
@@ -1091,6 +1053,10 @@ void TerminalFrontEnd::ModalIdle(HWND dialog) {
     std::lock_guard<std::mutex> guard(lock_);
     Session* session = FindLocked(dialog);
     if (!session || session != TopLocked()) return;
+    // What the poll saw may have been read meanwhile by a dialog of another
+    // thread that had the terminal (a question of the worker); reads are
+    // made under the lock, so this one cannot block if input is still there.
+    if (poll(&p, 1, 0) <= 0) return;
     char buffer[256];
     ssize_t n = ::read(in_, buffer, sizeof(buffer));
     if (n <= 0) {

@@ -26,6 +26,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/shown_text.h"
 #include "platform/kernel/standard_streams.h"
 #include "platform/kernel/time.h"
 
@@ -170,60 +171,14 @@ class ToolArchive : public CArchive2 {
 std::u16string W(const std::string& s) { return platform::ToUtf16(s); }
 std::string N(const WCHAR* s) { return platform::ToUtf8(s); }
 
-// The bytes the character at the start of `text` takes (a byte outside
-// UTF-8 is one), and whether it is shown as escapes: a control character
-// (C0, DEL, C1 U+0080..U+009F) or a byte 0x80..0x9F that is no part of
-// UTF-8 (0x9B starts a terminal's command as ESC '[' does). With `lines`,
-// line breaks ("\n", "\r\n") and tabs are shown as they are.
-size_t CharacterAt(std::string_view text, bool lines, bool* escaped) {
-  char32_t code = 0;
-  size_t length = platform::Utf8CharAt(text, &code);
-  if (length == 0) {
-    length = 1;
-    code = static_cast<unsigned char>(text[0]);
-  }
-  const bool kept = lines && (code == '\n' || code == '\t' ||
-                               (code == '\r' && text.size() > 1 && text[1] == '\n'));
-  *escaped = !kept && (code < 0x20 || (code >= 0x7F && code <= 0x9F));
-  return length;
-}
-
 // A text that came from an archive or a folder (a name, the comment, a
 // path given on the command line) as wuarc shows it, on a terminal, in a
-// pipe or in a file alike: each byte of a control character shows as
-// "\x{HH}" ("\x{1b}", "\x{9b}", "\x{c2}\x{9b}", "\x{0a}"), so that no name
-// can clear the screen, move the cursor or set the terminal's title.
-// Every other byte shows as it is (accents, a byte 0xA0..0xFF of a name
-// that is not UTF-8). A backslash, which separates an entry's folders,
-// shows as it is ("bin\x64\tool.dll" too), doubled only where it would
-// read as the start of such a form: before "x{", before another backslash
-// or before a character shown as escapes. `lines` keeps the line breaks
-// and tabs of a comment.
-std::string Shown(std::string_view text, bool lines = false) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    bool escaped = false;
-    const size_t length = CharacterAt(text.substr(i), lines, &escaped);
-    if (escaped) {
-      for (size_t k = i; k < i + length; ++k) {
-        char form[16];  // "\x{HH}"
-        std::snprintf(form, sizeof form, "\\x{%02x}", static_cast<unsigned char>(text[k]));
-        out += form;
-      }
-    } else {
-      out.append(text.substr(i, length));
-    }
-    i += length;
-    if (text[i - 1] != '\\' || i == text.size()) continue;
-    const std::string_view rest = text.substr(i);
-    bool next_escaped = false;
-    CharacterAt(rest, lines, &next_escaped);
-    if (next_escaped || rest[0] == '\\' || (rest.size() >= 2 && rest[0] == 'x' && rest[1] == '{'))
-      out += '\\';
-  }
-  return out;
-}
+// pipe or in a file alike (platform::ShownText): each byte of a control
+// character shows as "\x{HH}" ("\x{1b}", "\x{0a}"), a backslash, which
+// separates an entry's folders, as it is ("bin\x64\tool.dll" too) but
+// where it would read as the start of such a form. `lines` keeps the line
+// breaks and tabs of a comment.
+std::string Shown(std::string_view text, bool lines = false) { return platform::ShownText(text, lines); }
 std::string Shown(const WCHAR* text, bool lines = false) { return Shown(N(text), lines); }
 
 // A terminal, not any character device (/dev/null, /dev/full): progress is
@@ -405,9 +360,10 @@ class ToolProgress : public CWuArchiveProgress {
     // A long name shows its end, cut between two characters.
     const std::string raw = N(ItemName());
     std::string name = Shown(raw);
-    bool escaped = false;
     for (size_t i = 0; name.size() > 60 && i < raw.size();) {
-      i += CharacterAt(std::string_view(raw).substr(i), false, &escaped);
+      char32_t code = 0;
+      const size_t length = platform::Utf8CharAt(std::string_view(raw).substr(i), &code);
+      i += length ? length : 1;  // a byte outside UTF-8 is one
       std::string end = Shown(std::string_view(raw).substr(i));
       if (end.size() <= 57) name = "..." + end;
     }

@@ -586,7 +586,10 @@ TEST_F(FrontendTest, TerminalShowsTheLineBreaksOfANameAsEscapes) {
     // The question of the worker, owned by the page; Enter answers Yes.
     const size_t before = pty.output().size();
     std::thread person([&] {
-      ASSERT_NE(pty.WaitFor("Choice: ", before), std::string::npos) << pty.output();
+      // The question's own prompt, not one the page redraws meanwhile.
+      const size_t question_at = pty.WaitFor("Do you wish to overwrite this file?", before);
+      ASSERT_NE(question_at, std::string::npos) << pty.output();
+      ASSERT_NE(pty.WaitFor("Choice: ", question_at), std::string::npos) << pty.output();
       pty.Type("\r");
     });
     EXPECT_EQ(RunDialog(u"File Exists", question, ask, 0, dialog), 2002);
