@@ -76,6 +76,22 @@ class FileSizeLimit {
   void (*handler_)(int) = SIG_DFL;
 };
 
+// In a child process: ends it with what `body` returns (0..255).
+[[noreturn]] inline void ExitWith(const std::function<int()>& body) {
+  const int result = body();
+  fflush(nullptr);
+  _exit(result & 0xFF);
+}
+
+// Waits for the child process `child`: what it ended with (0..255), or -1
+// when it did not end by itself.
+inline int StatusOfChild(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs `body` in a child process that an alarm ends after a minute, so
 // that a call waiting for ever fails its test instead of hanging it; no
 // file of the child grows past 1 MiB and its memory grows by 1 GiB at
@@ -105,14 +121,9 @@ inline int RunBounded(const std::function<int()>& body) {
       if (memory.rlim_max == RLIM_INFINITY || bytes < memory.rlim_max) memory.rlim_cur = bytes;
       setrlimit(RLIMIT_AS, &memory);
     }
-    const int result = body();
-    fflush(nullptr);
-    _exit(result & 0xFF);
+    ExitWith(body);
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return StatusOfChild(child);
 }
 
 // Runs `body` in a child process as a user who is not root, so that file
@@ -143,14 +154,9 @@ inline int RunAsNonRoot(const std::function<int()>& body, const std::string& own
     if (root && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
                  setresuid(kNobody, kNobody, kNobody) != 0))
       _exit(255);
-    const int result = body();
-    fflush(nullptr);
-    _exit(result & 0xFF);
+    ExitWith(body);
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return StatusOfChild(child);
 }
 
 // The path of a built program for a body given to RunAsNonRoot to run:

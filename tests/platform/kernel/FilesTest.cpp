@@ -380,6 +380,16 @@ TEST_F(FilesTest, PositionsPast4GiBUseTheHighHalf) {
   CloseHandle(h);
 }
 
+// For a body run in a child (RunBounded): a check that tells what is
+// wrong on standard error, with the last error, and counts it in *wrong.
+auto ChildExpect(int* wrong) {
+  return [wrong](bool ok, const std::string& what) {
+    if (ok) return;
+    fprintf(stderr, "%s (last error %u)\n", what.c_str(), static_cast<unsigned>(GetLastError()));
+    ++*wrong;
+  };
+}
+
 // A fifo opened by its name never waits for its other end: for reading (or
 // with no access) it opens at once and reads nothing while no writer has
 // it; for writing with no reader it fails at once. Once open, its reads
@@ -392,12 +402,7 @@ TEST_F(FilesTest, AFifoIsOpenedWithoutWaitingForItsOtherEnd) {
   const std::u16string fifo = Path("fifo");
   const int wrong = RunBounded([&] {
     int wrong = 0;
-    auto expect = [&](bool ok, const std::string& what) {
-      if (!ok) {
-        fprintf(stderr, "%s (last error %u)\n", what.c_str(), static_cast<unsigned>(GetLastError()));
-        ++wrong;
-      }
-    };
+    auto expect = ChildExpect(&wrong);
     auto waits = [](HANDLE h) {
       const int fd = platform::DescriptorOfFileHandle(h);
       return fd >= 0 && !(fcntl(fd, F_GETFL) & O_NONBLOCK);
@@ -956,12 +961,7 @@ TEST_F(FilesTest, CopyRefusesWhatIsNoRegularFile) {
   const std::string moved = "/dev/shm/wu-fifo-" + std::to_string(getpid());
   const int wrong = RunBounded([&] {
     int wrong = 0;
-    auto expect = [&](bool ok, const std::string& what) {
-      if (!ok) {
-        fprintf(stderr, "%s (last error %u)\n", what.c_str(), static_cast<unsigned>(GetLastError()));
-        ++wrong;
-      }
-    };
+    auto expect = ChildExpect(&wrong);
     for (const std::string& name : refused) {
       for (BOOL fail_if_exists : {FALSE, TRUE})
         expect(!CopyFileW(Path(name).c_str(), Path("copy-" + name).c_str(), fail_if_exists) &&
