@@ -30,7 +30,10 @@ WCHAR g_packagePath[SFX_PATH_SIZE] = {}; // another package file, or empty
 HRESULT NoSpace(LPCWSTR folder) {
   WCHAR root[SFX_PATH_SIZE] = {};
   if (WuGetRootPathFromFilePath(folder, root, SFX_PATH_SIZE) == 0) WuStrCpyN(root, folder, SFX_PATH_SIZE);
-  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kNoSpaceId, root);
+  // Between the marks of inserted text, as the file-exists question's path.
+  WCHAR marked[SFX_PATH_SIZE + 2] = {};
+  WuPrintFN(marked, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", root);
+  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kNoSpaceId, marked);
   return WU_E_NO_SPACE;
 }
 

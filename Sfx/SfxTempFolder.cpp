@@ -30,6 +30,15 @@ bool IsRealFolder(LPCWSTR path) {
          !(a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Box 550 with the temp folder's path between the marks of inserted text
+// (U+2068, U+2069), as the file-exists question's path is: a front end at
+// a terminal shows its line breaks and tabs as escapes.
+void TellNotWritable(LPCWSTR tempPath) {
+  WCHAR marked[SFX_PATH_SIZE + 2] = {};
+  WuPrintFN(marked, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", tempPath);
+  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kTempNotWritableId, marked);
+}
+
 }  // namespace
 
 HRESULT SfxCreateTempFolder(LPWSTR buffer, int size) {
@@ -38,7 +47,7 @@ HRESULT SfxCreateTempFolder(LPWSTR buffer, int size) {
   WCHAR tempPath[SFX_PATH_SIZE] = {};
   DWORD len = WuGetTempPath(SFX_PATH_SIZE, tempPath);
   if (len == 0 || len >= SFX_PATH_SIZE || !WuIsDirectoryWritable(tempPath)) {
-    WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kTempNotWritableId, tempPath);
+    TellNotWritable(tempPath);
     return SFX_E_TEMP_NOT_WRITABLE;
   }
   WCHAR base[SFX_PATH_SIZE] = {};
@@ -61,6 +70,6 @@ HRESULT SfxCreateTempFolder(LPWSTR buffer, int size) {
     if (GetLastError() != ERROR_ALREADY_EXISTS || !IsRealFolder(candidate)) ++failures;
   }
   buffer[0] = 0;
-  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kTempNotWritableId, tempPath);
+  TellNotWritable(tempPath);
   return E_INVALIDARG;
 }

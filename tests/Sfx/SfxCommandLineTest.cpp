@@ -110,7 +110,8 @@ TEST_F(SfxCommandLine, OptionTable) {
     }
   }
   auto boxes = boxes_.boxes();
-  EXPECT_NE(boxes.back().text.find(u"Invalid Argument: two"), std::u16string::npos);
+  // The argument between the marks of inserted text, U+2068 and U+2069.
+  EXPECT_NE(boxes.back().text.find(u"Invalid Argument: \u2068two\u2069"), std::u16string::npos);
 }
 
 TEST_F(SfxCommandLine, FlagsAndExtras) {

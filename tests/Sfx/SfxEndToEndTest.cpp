@@ -439,6 +439,15 @@ TEST_F(SfxEndToEndTest, BoxesReachTheOutputStreamsWithoutATerminal) {
   EXPECT_EQ(1, launch.status) << launch.err;
   EXPECT_NE(std::string::npos, launch.err.find("installer:\n\n\"" + tmp_ + "/")) << launch.err;
   EXPECT_NE(std::string::npos, launch.err.find("/mis\\x{09}sing\"\n\nThe file was not found.\n")) << launch.err;
+
+  // So do a stray argument and a temp folder that cannot be written, in
+  // the boxes that name them.
+  PipedRun stray = RunPiped({pkg, "stray\n\tx"}, env, 60);
+  EXPECT_EQ(87, stray.status) << stray.err;
+  EXPECT_NE(std::string::npos, stray.err.find("stray\\x{0a}\\x{09}x")) << stray.err;
+  PipedRun temp = RunPiped({pkg}, {"TMPDIR=" + tmp_ + "/missing\n\tdir", env[1]}, 60);
+  EXPECT_EQ(113, temp.status) << temp.err;
+  EXPECT_NE(std::string::npos, temp.err.find("/missing\\x{0a}\\x{09}dir")) << temp.err;
 }
 
 // A quiet run without a terminal that fails during extraction gives its
