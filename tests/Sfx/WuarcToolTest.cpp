@@ -1308,6 +1308,13 @@ TEST_F(WuarcToolTest, TheCommandsOwnOutputAloneIsNothingToStore) {
   MakeDir("empty/sub");
   EXPECT_EQ(0, Wuarc("create e.ach empty", dir).status);
   EXPECT_NE(std::string::npos, Wuarc("list e.ach", dir).output.find("2 entries"));
+  // So is an empty folder a pattern matches beside the output.
+  MakeDir("nightly/logs");
+  r = Wuarc("create all.ach '*.*'", P("nightly"));
+  EXPECT_EQ(0, r.status) << r.output;
+  const std::string listed = Wuarc("list all.ach", P("nightly")).output;
+  EXPECT_NE(std::string::npos, listed.find(" logs\\\n")) << listed;
+  EXPECT_NE(std::string::npos, listed.find(" 1 entry")) << listed;
 }
 
 // A link whose target is missing or loops (an editor's lock link, a link to

@@ -283,7 +283,7 @@ class ToolProgress : public CWuArchiveProgress {
       // a package's output) given as a source stored: that source stored
       // nothing.
       if (named && output) namedOutput = true;
-      if (output) outputMet = true;
+      if (output) outputsMet.push_back(item);
       // An entry that cannot be read is no match, nor is the command's own
       // output: a pattern that met only such entries matched nothing, as it
       // would without them, so that a mount gone stale, or sources removed
@@ -316,7 +316,7 @@ class ToolProgress : public CWuArchiveProgress {
   std::u16string namedFile;
   bool namedLeftOut = false;  // that source was not stored
   bool namedOutput = false;   // that source is the command's own output
-  bool outputMet = false;     // the source passed over the command's own output
+  std::vector<std::u16string> outputsMet;  // the command's own output the source passed over
   int told = 0;               // files stored and sources passed over, as told
                               // (but for entries that cannot be read and the
                               // command's own output)
@@ -619,6 +619,31 @@ bool PatternFolderExists(const std::u16string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether every folder that `pattern` matches holds one of `outputs` (full
+// paths) below it.
+bool MatchedFoldersHold(const std::u16string& pattern, const std::vector<std::u16string>& outputs) {
+  WCHAR full[kArchivePathUnits];
+  tARCPATTERN p;
+  if (!ArcFullPath(pattern.c_str(), full, kArchivePathUnits) || !ArcParsePattern(ArcFileNamePart(full), &p))
+    return false;
+  const std::u16string folder(full, static_cast<size_t>(ArcFolderPartLength(full)));
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((folder + u"*").c_str(), &fd);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool hold = true;
+  do {
+    const std::u16string name = fd.cFileName;
+    if (name == u"." || name == u".." || !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !ArcPatternMatches(p, fd.cFileName))
+      continue;
+    const std::u16string below = folder + name + u"/";
+    hold = std::any_of(outputs.begin(), outputs.end(),
+                       [&](const std::u16string& o) { return o.compare(0, below.size(), below) == 0; });
+  } while (hold && FindNextFileW(find, &fd));
+  FindClose(find);
+  return hold;
+}
+
 // Whether a text holds a bracket expression as a shell reads one: a '['
 // with a ']' after it that does not stand first inside ("[0-9]", "[!~]",
 // "[]]"; not "[]" or "[" alone).
@@ -676,7 +701,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? full : u"";
     progress.told = 0;
     progress.namedOutput = false;
-    progress.outputMet = false;
+    progress.outputsMet.clear();
     const DWORD flags = WUARC_ADD_RECURSE | WUARC_ADD_NO_ASK | WUARC_ADD_KEEP_PATH;
     HRESULT hr = archive.AddEntryToArchive(source.c_str(), o.method, o.level, flags,
                                            folder.empty() ? nullptr : folder.c_str());
@@ -720,11 +745,13 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
         return kExitFailed;
       }
       ++unmatched;
-    } else if (progress.told == 0 && progress.outputMet) {
-      // A folder, or a pattern's matches, that held no file but the
-      // command's own output (the nightly backup kept in the folder it
-      // backs up, the other files gone) stored nothing but folder entries:
-      // it is no match either, so that the archive is not emptied.
+    } else if (progress.told == 0 && !progress.outputsMet.empty() &&
+               (a != INVALID_FILE_ATTRIBUTES || MatchedFoldersHold(source, progress.outputsMet))) {
+      // A folder, or a pattern whose every folder matched, that held no
+      // file but the command's own output (the nightly backup kept in the
+      // folder it backs up, the other files gone) stored nothing but folder
+      // entries: it is no match either, so that the archive is not emptied.
+      // A pattern that matched an empty folder beside the output matched.
       ++unmatched;
     }
   }
