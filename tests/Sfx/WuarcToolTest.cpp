@@ -1269,6 +1269,7 @@ TEST_F(WuarcToolTest, TheCommandsOwnOutputAloneIsNothingToStore) {
       {"", "create nightly/all.ach nightly", true},
       {"", "create nightly/all.ach -C nightly .", true},
       {"", "create nightly/all.ach 'nigh*'", true},
+      {"", "create nightly/all.ach 'nigh*/'", true},
       {"", "add nightly/all.ach nightly", true},
       {"", "package pkg/all.run --stub stub.bin pkg", true},
   };

@@ -620,12 +620,17 @@ bool PatternFolderExists(const std::u16string& path) {
 }
 
 // Whether every folder that `pattern` matches holds one of `outputs` (full
-// paths) below it.
-bool MatchedFoldersHold(const std::u16string& pattern, const std::vector<std::u16string>& outputs) {
+// paths) below it; the folders the command makes (`own`: a package's
+// scratch folder) are passed over, as the archive passes them over. A
+// pattern's trailing separators are dropped, as the archive drops them
+// ("b*/" is "b*").
+bool MatchedFoldersHold(const std::u16string& pattern, const std::vector<std::u16string>& outputs,
+                        const std::vector<std::u16string>& own) {
   WCHAR full[kArchivePathUnits];
   tARCPATTERN p;
-  if (!ArcFullPath(pattern.c_str(), full, kArchivePathUnits) || !ArcParsePattern(ArcFileNamePart(full), &p))
-    return false;
+  if (!ArcFullPath(pattern.c_str(), full, kArchivePathUnits)) return false;
+  ArcStripTrailingSeparators(full);
+  if (!ArcParsePattern(ArcFileNamePart(full), &p)) return false;
   const std::u16string folder(full, static_cast<size_t>(ArcFolderPartLength(full)));
   WIN32_FIND_DATAW fd;
   HANDLE find = FindFirstFileW((folder + u"*").c_str(), &fd);
@@ -634,7 +639,7 @@ bool MatchedFoldersHold(const std::u16string& pattern, const std::vector<std::u1
   do {
     const std::u16string name = fd.cFileName;
     if (name == u"." || name == u".." || !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !ArcPatternMatches(p, fd.cFileName))
+        !ArcPatternMatches(p, fd.cFileName) || std::find(own.begin(), own.end(), folder + name) != own.end())
       continue;
     const std::u16string below = folder + name + u"/";
     hold = std::any_of(outputs.begin(), outputs.end(),
@@ -746,7 +751,7 @@ int AddPaths(CArchive2& archive, const Options& o, size_t first, ToolProgress& p
       }
       ++unmatched;
     } else if (progress.told == 0 && !progress.outputsMet.empty() &&
-               (a != INVALID_FILE_ATTRIBUTES || MatchedFoldersHold(source, progress.outputsMet))) {
+               (a != INVALID_FILE_ATTRIBUTES || MatchedFoldersHold(source, progress.outputsMet, progress.outputs))) {
       // A folder, or a pattern whose every folder matched, that held no
       // file but the command's own output (the nightly backup kept in the
       // folder it backs up, the other files gone) stored nothing but folder
