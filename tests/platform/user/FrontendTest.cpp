@@ -352,6 +352,29 @@ std::vector<std::string> Screen(const std::string& output) {
   return lines;
 }
 
+// Runs the progress page on the terminal of `pty`: once it asks, its bar
+// goes half way and its status line takes `status`; once `drawn` has been
+// written, the bar fills when `fill` and the page ends. The screen's rows
+// then, without the empty ones at the end.
+std::vector<std::string> DrawStatus(Pty& pty, const std::u16string& status, const std::string& drawn, bool fill) {
+  std::atomic<HWND> dialog{nullptr};
+  std::thread worker([&] {
+    ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
+    SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
+    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 1, 0);
+    SetDlgItemTextW(dialog, 1002, status.c_str());
+    EXPECT_NE(pty.WaitFor(drawn), std::string::npos) << pty.output();
+    if (fill) SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 2, 0);
+    EndDialog(dialog, 1);
+  });
+  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
+  worker.join();
+  pty.Drain();
+  std::vector<std::string> lines = Screen(pty.output());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -458,7 +481,6 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
   ASSERT_TRUE(pty.ok());
   platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
   platform::SetFrontEnd(&terminal);
-  std::atomic<HWND> dialog{nullptr};
   std::string name;
   // 156 bytes, 156 columns: a Latin-1 byte, an overlong form, an encoded
   // surrogate and a lead byte past 0xF4 with its followers are no
@@ -468,19 +490,7 @@ TEST_F(FrontendTest, TerminalShowsANameOfOtherBytesAsItsBytesCutToTheWidth) {
     name += "caf\xE9\xC0\xAF\xED\xA0\x80\xF9\xA4\x92\xA6";
     shown += "caf\xE9\xC0\xAF\xED\xA0\\x{80}\xF9\xA4\\x{92}\xA6";
   }
-  std::thread worker([&] {
-    ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
-    SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
-    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 1, 0);
-    SetDlgItemTextW(dialog, 1002, (u"Extracting: " + platform::ToUtf16(name)).c_str());
-    EXPECT_NE(pty.WaitFor(shown.substr(0, 20)), std::string::npos) << pty.output();
-    EndDialog(dialog, 1);
-  });
-  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
-  worker.join();
-  pty.Drain();
-  std::vector<std::string> lines = Screen(pty.output());
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::vector<std::string> lines = DrawStatus(pty, u"Extracting: " + platform::ToUtf16(name), shown.substr(0, 20), false);
   ASSERT_GE(lines.size(), 2u) << pty.output();
   EXPECT_EQ(lines[lines.size() - 2], ("  Extracting: " + shown).substr(0, 79));
 }
@@ -506,21 +516,7 @@ TEST_F(FrontendTest, TerminalShowsTheControlCharactersOfNamesAsEscapes) {
       "a\\x{1b}]0;TITLE\\x{07}b\\x{1b}[2Jc\\x{9b}2J\\x{c2}\\x{9b}2J\\x{7f}\\x{0a}\\\\\\x{09}d caf\xE9 docs/x{1b}.txt";
   std::u16string status = u"Extracting: " + name;
   for (int i = 0; i < 4; ++i) status += u"/more/names";
-  std::atomic<HWND> dialog{nullptr};
-  std::thread worker([&] {
-    ASSERT_NE(pty.WaitFor("Choice: "), std::string::npos) << pty.output();
-    SendDlgItemMessageW(dialog, 1001, PBM_SETRANGE, 0, MAKELPARAM(0, 2));
-    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 1, 0);
-    SetDlgItemTextW(dialog, 1002, status.c_str());
-    EXPECT_NE(pty.WaitFor(shown.substr(0, 30)), std::string::npos) << pty.output();
-    SendDlgItemMessageW(dialog, 1001, PBM_SETPOS, 2, 0);
-    EndDialog(dialog, 1);
-  });
-  EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
-  worker.join();
-  pty.Drain();
-  std::vector<std::string> lines = Screen(pty.output());
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::vector<std::string> lines = DrawStatus(pty, status, shown.substr(0, 30), true);
   ASSERT_GE(lines.size(), 2u) << pty.output();
   EXPECT_EQ(lines[lines.size() - 2], ("  Extracting: " + shown + "/more/names").substr(0, 79));
   EXPECT_EQ(lines.back(), "[##############################] 100%");
