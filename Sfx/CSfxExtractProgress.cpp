@@ -4,6 +4,7 @@
 #include "Sfx/ArchiveCodes.h"
 #include "Sfx/SfxRunState.h"
 #include "Sfx/SfxUiIds.h"
+#include "Sfx/SfxMarkedName.h"
 #include "foundation/WuLang.h"
 #include "foundation/WuPrintF.h"
 #include "foundation/WuString.h"
@@ -70,10 +71,8 @@ HRESULT CSfxExtractProgress::ReportStatus(HRESULT code) {
       // terminal shows its line breaks and tabs as escapes in every drawing
       // of the page, its first too (the worker may set the status before
       // the page is first shown).
-      WCHAR name[SFX_PATH_SIZE + 2];
-      WuPrintFN(name, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", m_itemName);
       WCHAR text[SFX_PATH_SIZE * 2];
-      WuPrintFN(text, SFX_PATH_SIZE * 2, m_statusFormat, name);
+      WuPrintFN(text, SFX_PATH_SIZE * 2, m_statusFormat, SfxMarkedName(m_itemName).c_str());
       if (m_statusText) SetWindowTextW(m_statusText, text);
       if (m_progressBar) SendMessageW(m_progressBar, PBM_STEPIT, 0, 0);
       break;

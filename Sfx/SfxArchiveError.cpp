@@ -5,6 +5,7 @@
 #include "Sfx/CSfxExtractProgress.h"
 #include "Sfx/SfxRunState.h"
 #include "Sfx/SfxUiIds.h"
+#include "Sfx/SfxMarkedName.h"
 #include "foundation/WuLang.h"
 #include "foundation/WuMsgBox.h"
 #include "foundation/WuPrintF.h"
@@ -45,13 +46,10 @@ void BuildErrorText(HRESULT code, LPCWSTR operation, LPWSTR out, int size) {
   const WCHAR* bar = operation;
   while (*bar && *bar != u'|') ++bar;
   WCHAR main[SFX_PATH_SIZE * 2];
-  if (*bar && bar[1]) {
-    WCHAR detail[SFX_PATH_SIZE + 2];
-    WuPrintFN(detail, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", bar + 1);
-    WuPrintFN(main, SFX_PATH_SIZE * 2, WuGetString(lang, texts.main), detail);
-  } else {
+  if (*bar && bar[1])
+    WuPrintFN(main, SFX_PATH_SIZE * 2, WuGetString(lang, texts.main), SfxMarkedName(bar + 1).c_str());
+  else
     WuStrCpyN(main, WuGetString(lang, texts.main), SFX_PATH_SIZE * 2);
-  }
   WuPrintFN(out, size, u"%s\n\n%s", main, WuGetString(lang, texts.second));
 }
 

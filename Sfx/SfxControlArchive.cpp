@@ -8,6 +8,7 @@
 #include "Sfx/ArchiveCodes.h"
 #include "Sfx/CArchive2.h"
 #include "Sfx/SfxRunState.h"
+#include "Sfx/SfxMarkedName.h"
 #include "foundation/WuMsgBox.h"
 #include "foundation/WuPathStrings.h"
 #include "foundation/WuPrintF.h"
@@ -30,10 +31,7 @@ WCHAR g_packagePath[SFX_PATH_SIZE] = {}; // another package file, or empty
 HRESULT NoSpace(LPCWSTR folder) {
   WCHAR root[SFX_PATH_SIZE] = {};
   if (WuGetRootPathFromFilePath(folder, root, SFX_PATH_SIZE) == 0) WuStrCpyN(root, folder, SFX_PATH_SIZE);
-  // Between the marks of inserted text, as the file-exists question's path.
-  WCHAR marked[SFX_PATH_SIZE + 2] = {};
-  WuPrintFN(marked, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", root);
-  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kNoSpaceId, marked);
+  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kNoSpaceId, SfxMarkedName(root).c_str());
   return WU_E_NO_SPACE;
 }
 

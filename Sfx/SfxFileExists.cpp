@@ -5,6 +5,7 @@
 #include "Sfx/SfxRunState.h"
 #include "Sfx/SfxUiIds.h"
 #include "Sfx/SfxWizard.h"
+#include "Sfx/SfxMarkedName.h"
 #include "foundation/WuLang.h"
 #include "foundation/WuPrintF.h"
 #include "foundation/WuString.h"
@@ -38,15 +39,9 @@ void InitFileExistsDialog(HWND dialog, const SfxFileExistsParams* params) {
                   {SFX_IDC_NO, SFX_IDS_NO_BUTTON},         {SFX_IDC_NO_ALL, SFX_IDS_NO_ALL_BUTTON},
                   {IDCANCEL, SFX_IDS_CANCEL_BUTTON}};
   for (const auto& b : kButtons) SetDlgItemTextW(dialog, b.control, WuGetString(lang, b.text));
-  // The path goes in between the marks of inserted text (U+2068, U+2069),
-  // which show as nothing: a front end at a terminal tells it by them from
-  // the text's own line breaks and shows a line break or tab of the name
-  // as an escape.
-  WCHAR name[SFX_PATH_SIZE + 2];
-  WuPrintFN(name, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", params->fileName);
   WCHAR text[SFX_PATH_SIZE * 3];
   UINT format = params->readOnly ? SFX_IDS_EXISTS_READONLY_TEXT : SFX_IDS_EXISTS_TEXT;
-  WuPrintFN(text, SFX_PATH_SIZE * 3, WuGetString(lang, format), name);
+  WuPrintFN(text, SFX_PATH_SIZE * 3, WuGetString(lang, format), SfxMarkedName(params->fileName).c_str());
   SetDlgItemTextW(dialog, SFX_IDC_EXISTS_TEXT, text);
   SetDlgItemTextW(dialog, SFX_IDC_EXISTS_QUESTION, WuGetString(lang, SFX_IDS_EXISTS_QUESTION));
 }

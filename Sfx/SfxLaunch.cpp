@@ -9,6 +9,7 @@
 
 #include "Sfx/SfxRunState.h"
 #include "Sfx/SfxStop.h"
+#include "Sfx/SfxMarkedName.h"
 #include "foundation/WuLang.h"
 #include "foundation/WuMsgBox.h"
 #include "foundation/WuPrintF.h"
@@ -59,13 +60,9 @@ void LaunchReason(DWORD error, LPWSTR out, int size) {
 void ShowLaunchError(LPCWSTR command, DWORD error) {
   WCHAR reason[SFX_PATH_SIZE] = {};
   LaunchReason(error, reason, SFX_PATH_SIZE);
-  // The command, which names the extracted setup program, goes in between
-  // the marks of inserted text (U+2068, U+2069), as the file-exists
-  // question's path does.
-  WCHAR marked[WUPRINTF_MAX] = {};
-  WuPrintFN(marked, WUPRINTF_MAX, u"\u2068%s\u2069", command);
   WCHAR text[WUPRINTF_MAX] = {};
-  WuPrintFN(text, WUPRINTF_MAX, WuGetString(g_SfxRunState.lang, kLaunchErrorId), marked, reason);
+  WuPrintFN(text, WUPRINTF_MAX, WuGetString(g_SfxRunState.lang, kLaunchErrorId), SfxMarkedName(command).c_str(),
+            reason);
   WuMessageBox(nullptr, text, WuGetString(g_SfxRunState.lang, kLaunchCaptionId), kBoxStyle);
 }
 

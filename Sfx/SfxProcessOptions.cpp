@@ -1,9 +1,8 @@
 // Applying parsed arguments to the run state, and the whole command line.
 #include "Sfx/SfxCommandLine.h"
 
-#include <string>
-
 #include "Sfx/SfxRunState.h"
+#include "Sfx/SfxMarkedName.h"
 #include "foundation/WuErrorHandler.h"
 #include "foundation/WuLang.h"
 #include "foundation/WuLangRows.h"
@@ -62,11 +61,7 @@ void ApplyLanguage(const WCHAR* code) {
 void ShowInvalidArgument(const WCHAR* argument) {
   WCHAR format[kFormatSize];
   BoxFormat(WuLangRow_SfxInvalidArgument, u"\n", format, kFormatSize);
-  // The argument goes between the marks of inserted text (U+2068, U+2069),
-  // as the file-exists question's path does: a front end at a terminal
-  // shows its line breaks and tabs as escapes.
-  const std::u16string marked = u"\u2068" + std::u16string(argument) + u"\u2069";
-  WuMsgBox(nullptr, kBoxStyle, format, marked.c_str());
+  WuMsgBox(nullptr, kBoxStyle, format, SfxMarkedName(argument).c_str());
 }
 
 // Applies one item to the run state and updates *result. Returns true when

@@ -7,6 +7,7 @@
 #include "Sfx/SfxRun.h"
 
 #include "Sfx/SfxRunState.h"
+#include "Sfx/SfxMarkedName.h"
 #include "foundation/WuFolders.h"
 #include "foundation/WuPath.h"
 #include "foundation/WuMsgBox.h"
@@ -30,13 +31,9 @@ bool IsRealFolder(LPCWSTR path) {
          !(a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Box 550 with the temp folder's path between the marks of inserted text
-// (U+2068, U+2069), as the file-exists question's path is: a front end at
-// a terminal shows its line breaks and tabs as escapes.
+// Box 550 with the temp folder's path.
 void TellNotWritable(LPCWSTR tempPath) {
-  WCHAR marked[SFX_PATH_SIZE + 2] = {};
-  WuPrintFN(marked, SFX_PATH_SIZE + 2, u"\u2068%s\u2069", tempPath);
-  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kTempNotWritableId, marked);
+  WuMsgBoxId(g_SfxRunState.lang, nullptr, kBoxStyle, kTempNotWritableId, SfxMarkedName(tempPath).c_str());
 }
 
 }  // namespace
