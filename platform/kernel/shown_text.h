@@ -13,12 +13,14 @@ namespace platform {
 // starts a terminal's command as ESC '[' does) shows as "\x{HH}" ("\x{1b}",
 // "\x{9b}", "\x{c2}\x{9b}"), so that no name can clear the screen, move the
 // cursor or set the terminal's title. Every other byte shows as it is
-// (accents, a byte 0xA0..0xFF of a name that is not UTF-8). A backslash
-// shows as itself, doubled only where it would read as the start of such a
-// form: before "x{", before another backslash or before a character shown
-// as escapes. With `keep_lines`, line breaks ("\n", "\r\n") and tabs show
-// as they are but in the bytes [name_from, name_to) (a name inside a
-// text, whose line breaks are no part of the text's own).
+// (accents, a byte 0xA0..0xFF of a name that is not UTF-8). A text that
+// holds no character shown as escapes is shown as it is, byte for byte. In
+// a text that holds one, a backslash shows as itself, doubled only where
+// it would read as the start of such a form: before "x{", before another
+// backslash or before a character shown as escapes. With `keep_lines`,
+// line breaks ("\n", "\r\n") and tabs show as they are but in the bytes
+// [name_from, name_to) (a name inside a text, whose line breaks are no
+// part of the text's own).
 std::string ShownText(std::string_view text, bool keep_lines, size_t name_from = 0, size_t name_to = 0);
 
 }  // namespace platform
