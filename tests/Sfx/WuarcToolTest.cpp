@@ -1487,7 +1487,8 @@ TEST_F(WuarcToolTest, AnExactNamePicksTheEntryOfItsOwnCase) {
 // name). Extract and delete take the names in turn: the first that
 // matches no entry is named as given, ends the command with status 1, and
 // what the names before it matched is extracted or deleted (a name whose
-// entry an earlier one took matched).
+// entry an earlier one took matched). A name given with '/' also finds an
+// entry stored with '/' by another program.
 TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
   MakeDir("payload");
   MakeDir("payload/sub");
@@ -1497,15 +1498,41 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
   PutFile(P("payload/sub/c:notes.txt"), "n");
   PutFile(P("top.txt"), "t");
   ASSERT_EQ(0, Wuarc("create data.ach payload top.txt", dir).status);
-  const std::string all = GetFile(P("data.ach"));
   const std::string below = "payload/|payload/a.txt|payload/b.log|payload/sub/|payload/sub/c.txt|"
                             "payload/sub/c:notes.txt";
-  const struct {
+  struct Case {
     const char* names;
     const char* extracted;  // none: nothing
     const char* kept;       // by a delete of the same names, none: the archive as it was
     const char* missed = nullptr;  // the name that matches no entry (status 1)
-  } cases[] = {
+  };
+  int n = 0;
+  auto check = [&](const std::string& archive, const Case& c) {
+    SCOPED_TRACE(archive + " " + c.names);
+    const std::string all = GetFile(P(archive));
+    // The name missed, or (none missed) any such notice.
+    const std::string missed =
+        std::string("wuarc: no entry matches") + (c.missed ? std::string(" ") + c.missed + "\n" : "");
+    const std::string out = "out" + std::to_string(++n);
+    ToolRun r = Wuarc("extract " + archive + " --overwrite -d " + out + " " + c.names, dir);
+    EXPECT_EQ(c.missed ? 1 : 0, r.status) << r.output;
+    EXPECT_EQ(c.missed != nullptr, r.output.find(missed) != std::string::npos) << r.output;
+    if (c.extracted) {
+      EXPECT_EQ(c.extracted, Exists(P(out)) ? TreeOf(P(out)) : "");
+    } else {
+      EXPECT_FALSE(Exists(P(out)));
+    }
+    r = Wuarc("delete " + archive + " " + c.names, dir);
+    EXPECT_EQ(c.missed ? 1 : 0, r.status) << r.output;
+    EXPECT_EQ(c.missed != nullptr, r.output.find(missed) != std::string::npos) << r.output;
+    if (c.kept) {
+      EXPECT_NE(std::string::npos, Wuarc("list " + archive, dir).output.find(c.kept));
+    } else {
+      EXPECT_EQ(all, GetFile(P(archive)));
+    }
+    PutFile(P(archive), all);
+  };
+  const Case cases[] = {
       {"payload/a.txt", "payload/|payload/a.txt", "6 entries"},
       {"./payload/a.txt", "payload/|payload/a.txt", "6 entries"},
       {"payload//a.txt ./top.txt", "payload/|payload/a.txt|top.txt", "5 entries"},
@@ -1525,31 +1552,43 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
        "payload/typo.txt"},
       {"payload/typo.txt payload/a.txt", nullptr, nullptr, "payload/typo.txt"},
   };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.names);
-    // The name missed, or (none missed) any such notice.
-    const std::string missed =
-        std::string("wuarc: no entry matches") + (c.missed ? std::string(" ") + c.missed + "\n" : "");
-    const std::string out = "out" + std::to_string(++n);
-    ToolRun r = Wuarc("extract data.ach --overwrite -d " + out + " " + c.names, dir);
-    EXPECT_EQ(c.missed ? 1 : 0, r.status) << r.output;
-    EXPECT_EQ(c.missed != nullptr, r.output.find(missed) != std::string::npos) << r.output;
-    if (c.extracted) {
-      EXPECT_EQ(c.extracted, Exists(P(out)) ? TreeOf(P(out)) : "");
-    } else {
-      EXPECT_FALSE(Exists(P(out)));
-    }
-    r = Wuarc(std::string("delete data.ach ") + c.names, dir);
-    EXPECT_EQ(c.missed ? 1 : 0, r.status) << r.output;
-    EXPECT_EQ(c.missed != nullptr, r.output.find(missed) != std::string::npos) << r.output;
-    if (c.kept) {
-      EXPECT_NE(std::string::npos, Wuarc("list data.ach", dir).output.find(c.kept));
-    } else {
-      EXPECT_EQ(all, GetFile(P("data.ach")));
-    }
-    PutFile(P("data.ach"), all);
+  for (const Case& c : cases) check("data.ach", c);
+
+  // An archive made elsewhere may store its names with '/' ("docs/readme.txt",
+  // as the listing shows them): a name or pattern given with '/' finds them.
+  MakeDir("docs");
+  MakeDir("docs/sub");
+  PutFile(P("docs/readme.txt"), "r");
+  PutFile(P("docs/sub/x.txt"), "x");
+  ASSERT_EQ(0, Wuarc("create fwd.ach --store docs/readme.txt docs/sub/x.txt", dir).status);
+  std::string bytes = GetFile(P("fwd.ach"));
+  // Each name as it is stored (UTF-16LE) with its '\\' made '/'.
+  auto utf16 = [](const std::string& text) {
+    std::string units;
+    for (char c : text) units += {c, '\0'};
+    return units;
+  };
+  for (const std::string stored : {"docs\\readme.txt", "docs\\sub\\x.txt"}) {
+    const std::string name = utf16(stored);
+    std::string slashed = name;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    int replaced = 0;
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at), ++replaced)
+      bytes.replace(at, name.size(), slashed);
+    ASSERT_EQ(2, replaced) << stored;  // its local and its central record
   }
+  PutFile(P("fwd.ach"), bytes);
+  ASSERT_NE(std::string::npos, Wuarc("list fwd.ach", dir).output.find(" docs/sub/x.txt\n"));
+  const Case slashed[] = {
+      {"docs/readme.txt", "docs/|docs/readme.txt", "1 entry"},
+      {"./docs/readme.txt", "docs/|docs/readme.txt", "1 entry"},
+      {"docs/sub/x.txt docs/readme.txt", "docs/|docs/readme.txt|docs/sub/|docs/sub/x.txt", "0 entries"},
+      {"'docs/*'", "docs/|docs/readme.txt|docs/sub/|docs/sub/x.txt", "0 entries"},
+      {"'docs/sub/*'", "docs/|docs/sub/|docs/sub/x.txt", "1 entry"},
+      {"readme.txt", "docs/|docs/readme.txt", "1 entry"},
+      {"docs/typo.txt docs/readme.txt", nullptr, nullptr, "docs/typo.txt"},
+  };
+  for (const Case& c : slashed) check("fwd.ach", c);
   // A leading '/' is dropped as create drops it, with its notice.
   ToolRun r = Wuarc("create abs.ach " + P("top.txt"), dir);
   ASSERT_EQ(0, r.status) << r.output;
@@ -2160,7 +2199,7 @@ TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
       {"i\n\tj\x7f.txt", "proj\\i\\x{0a}\\x{09}j\\x{7f}.txt"},    // C0 and DEL
       {"caf\xe9.txt", "proj\\caf\xe9.txt"},                   // Latin-1, as before
       {"x64/f.txt", "proj\\x64\\f.txt"},                      // as before
-      {"x{1b}.txt", "proj\\\\x{1b}.txt"},                     // '\' before "x{", doubled
+      {"x{1b}\x07.txt", "proj\\\\x{1b}\\x{07}.txt"},            // '\' before "x{", doubled
   };
   const char* kRaw[] = {"\x1b]", "\x1b[2J", "\x07", "\x9b", "\x7f", "\t"};
   auto leaks = [&](const std::string& output) {
@@ -2228,6 +2267,31 @@ TEST_F(WuarcToolTest, ControlCharactersOfNamesAndCommentsShowAsEscapes) {
   const size_t dots = cut.find("%] ...");
   ASSERT_NE(std::string::npos, dots) << cut;
   EXPECT_EQ("\xc3\x9b", cut.substr(dots + 6, 2)) << cut;
+}
+
+// A name or a comment that holds no control character is shown as stored,
+// backslashes and all: a comment read back and given to the next archive
+// stays the same however often it is carried, and a name that holds "\x{"
+// is listed as its entry is named.
+TEST_F(WuarcToolTest, TextWithoutControlCharactersIsShownAsStored) {
+  MakeDir("src");
+  PutFile(P("src/x{1}.txt"), "x");
+  const std::string wuarc = std::string("'") + WUARC_PROGRAM + "'";
+  int n = 0;
+  for (const std::string comment : {"Build from \\\\fileserver\\builds", "{\"home\": \"C:\\\\Users\"}"}) {
+    SCOPED_TRACE(comment);
+    auto name = [&](int copy) { return "c" + std::to_string(n) + "-" + std::to_string(copy) + ".ach"; };
+    ++n;
+    ASSERT_EQ(0, Wuarc("create " + name(1) + " --comment '" + comment + "' src", dir).status);
+    for (int copy = 1; copy <= 3; ++copy) {
+      ASSERT_EQ(0, Wuarc("create " + name(copy + 1) + " --comment \"$(" + wuarc + " comment " + name(copy) + ")\" src", dir)
+                       .status);
+      EXPECT_EQ(comment + "\n", Wuarc("comment " + name(copy + 1), dir).output);
+    }
+    ToolRun r = Wuarc("list " + name(4), dir);
+    EXPECT_NE(std::string::npos, r.output.find(" src\\x{1}.txt\n")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("\nComment: " + comment + "\n")) << r.output;
+  }
 }
 
 }  // namespace

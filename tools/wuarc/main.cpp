@@ -100,14 +100,18 @@ constexpr const char kUsage[] =
     "is that text in any case. Names and patterns are read as create reads\n"
     "a PATH: '/' separates folders as '\\' does, \"./\" and a leading '/' are\n"
     "dropped (\"./payload/a.txt\" is payload\\a.txt; \"payload/*\" all below it;\n"
-    "\"payload/\" and \"payload/.\" its own entry). Extract and delete take\n"
-    "them in turn: the first that matches no entry is named and ends the\n"
-    "command, status 1; what those before it matched is extracted or deleted.\n"
+    "\"payload/\" and \"payload/.\" its own entry). A name given with '/'\n"
+    "that matches no entry so is tried with '/' between its folders, as an\n"
+    "archive made elsewhere may store it (\"docs/readme.txt\", \"docs/*\").\n"
+    "Extract and delete take them in turn: the first that matches no entry\n"
+    "is named and ends the command, status 1; what those before it matched\n"
+    "is extracted or deleted.\n"
     "Names and comments, wherever they are shown (also in a pipe or a file),\n"
     "show each control character, and each byte 0x80..0x9F outside UTF-8, as\n"
-    "\\x{HH} for each of its bytes (ESC as \\x{1b}, a line break as \\x{0a}); a\n"
-    "'\\' shows as itself, doubled only before \"x{\", another '\\' or such an\n"
-    "escape. A comment keeps its line breaks and tabs.\n"
+    "\\x{HH} for each of its bytes (ESC as \\x{1b}, a line break as \\x{0a});\n"
+    "in such a text a '\\' is doubled before \"x{\", another '\\' or such an\n"
+    "escape. A name or comment without one shows as stored, byte for byte. A\n"
+    "comment keeps its line breaks and tabs.\n"
     "An output whose name is taken by a device, fifo or socket (also through\n"
     "a link) is never replaced: the command is refused. An archive, volume\n"
     "file or STUB that is one is refused unread (a fifo is not waited on),\n"
@@ -176,8 +180,9 @@ std::string N(const WCHAR* s) { return platform::ToUtf8(s); }
 // pipe or in a file alike (platform::ShownText): each byte of a control
 // character shows as "\x{HH}" ("\x{1b}", "\x{0a}"), a backslash, which
 // separates an entry's folders, as it is ("bin\x64\tool.dll" too) but
-// where it would read as the start of such a form. `lines` keeps the line
-// breaks and tabs of a comment.
+// where it would read as the start of such a form; a text without a
+// control character shows as stored. `lines` keeps the line breaks and
+// tabs of a comment.
 std::string Shown(std::string_view text, bool lines = false) { return platform::ShownText(text, lines); }
 std::string Shown(const WCHAR* text, bool lines = false) { return Shown(N(text), lines); }
 
@@ -578,8 +583,16 @@ bool StoredFolderOf(const std::string& path, bool below, std::string* folder, st
 // the archive refuses a pattern so short, and its error would show text
 // that was never given; such a name matches no entry, as it did before it
 // was read so.
-std::vector<std::u16string> EntryPatternsOf(const Options& o) {
-  std::vector<std::u16string> patterns;
+// A name given with '/' also has `slashed`, the same parts joined by '/':
+// an archive made elsewhere may store "docs/readme.txt", which the listing
+// shows so; that form is tried when the one with '\' matches no entry.
+struct EntryPattern {
+  std::u16string pattern;
+  std::u16string slashed;  // empty when the name holds no '/'
+};
+
+std::vector<EntryPattern> EntryPatternsOf(const Options& o) {
+  std::vector<EntryPattern> patterns;
   std::vector<std::string> rootsNoticed;
   for (size_t i = 1; i < o.args.size(); ++i) {
     const std::string& text = o.args[i];
@@ -596,7 +609,12 @@ std::vector<std::u16string> EntryPatternsOf(const Options& o) {
     if (!name.empty() && (tail.empty() || tail == ".")) name += '\\';
     std::u16string pattern = W(name);
     if (pattern.size() == 1 && pattern != W(text)) pattern.clear();
-    patterns.push_back(pattern);
+    std::u16string slashed;
+    if (text.find('/') != std::string::npos) {
+      slashed = pattern;
+      std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
+    }
+    patterns.push_back({pattern, slashed});
   }
   return patterns;
 }
@@ -832,31 +850,37 @@ int CmdDelete(const Options& o) {
   // entry no name before it marked, or, marking none anew, when an entry
   // already marked is one it takes (an exact name's pick is among those
   // it matches). A name that is nothing read so ("./") matches no entry.
-  const std::vector<std::u16string> patterns = EntryPatternsOf(o);
+  const std::vector<EntryPattern> patterns = EntryPatternsOf(o);
   const LONG count = archive.GetArchiveCount();
-  LONG marked = 0;     // entries marked so far
-  size_t matched = 0;  // the names before the first that matches no entry
-  for (; matched < patterns.size(); ++matched) {
-    const std::u16string& pattern = patterns[matched];
-    if (pattern.empty()) break;
+  LONG marked = 0;  // entries marked so far
+  // Whether `pattern` matched; false with `hr` set when it failed.
+  auto marks = [&](const std::u16string& pattern) {
+    if (pattern.empty()) return false;
     hr = archive.DeleteEntryFromArchive(pattern.c_str(), 0);
-    // A pattern that fails abandons the work copy unclosed, as nothing to
-    // delete does: the archive stays as it was.
-    if (FAILED(hr)) return Result(hr, progress, "delete");
+    if (FAILED(hr)) return false;
     LONG now = 0;
     for (LONG i = 0; i < count; ++i) now += archive.GetEntryDeleteStatus(i) ? 1 : 0;
     if (now > marked) {
       marked = now;
-      continue;
+      return true;
     }
     tARCPATTERN p;
     bool takes = false;
     WCHAR name[kUmNameUnits];
-    if (!ArcParsePattern(pattern.c_str(), &p)) break;
+    if (!ArcParsePattern(pattern.c_str(), &p)) return false;
     for (LONG i = 0; i < count && !takes; ++i)
       takes = archive.GetEntryDeleteStatus(i) && archive.GetEntryName(i, name, kUmNameUnits) == 0 &&
               ArcPatternMatches(p, name);
-    if (!takes) break;
+    return takes;
+  };
+  size_t matched = 0;  // the names before the first that matches no entry
+  for (; matched < patterns.size(); ++matched) {
+    if (marks(patterns[matched].pattern)) continue;
+    if (SUCCEEDED(hr) && marks(patterns[matched].slashed)) continue;
+    // A pattern that fails abandons the work copy unclosed, as nothing to
+    // delete does: the archive stays as it was.
+    if (FAILED(hr)) return Result(hr, progress, "delete");
+    break;
   }
   if (matched < patterns.size()) {
     progress.EndLine();
@@ -941,11 +965,13 @@ int CmdExtract(const Options& o) {
   if (o.args.size() == 1) {
     hr = archive.ExtractAll(folder.c_str(), flags);
   } else {
-    const std::vector<std::u16string> patterns = EntryPatternsOf(o);
+    const std::vector<EntryPattern> patterns = EntryPatternsOf(o);
     for (size_t i = 1; i < o.args.size() && SUCCEEDED(hr); ++i) {
       // A name that is nothing read so ("./") matches no entry.
-      const std::u16string& pattern = patterns[i - 1];
-      hr = pattern.empty() ? 1 : archive.ExtractEntry(pattern.c_str(), folder.c_str(), flags);
+      const EntryPattern& name = patterns[i - 1];
+      hr = name.pattern.empty() ? 1 : archive.ExtractEntry(name.pattern.c_str(), folder.c_str(), flags);
+      if (hr == 1 && !name.slashed.empty())
+        hr = archive.ExtractEntry(name.slashed.c_str(), folder.c_str(), flags);
       if (hr == 1) {
         progress.EndLine();
         std::fprintf(stderr, "wuarc: no entry matches %s\n", Shown(o.args[i]).c_str());
