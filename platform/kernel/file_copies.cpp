@@ -62,6 +62,13 @@ int CopyBytes(int from, int to) {
   }
 }
 
+// A character or block device, a fifo or a socket: a name that a copy, a
+// move or a replacing write never replaces with a regular file (/dev/null
+// would become a file that fills up).
+bool IsDeviceKind(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
 void SyncFolderOf(const std::string& path) {
   UniqueFd dir(open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) fsync(dir.get());
@@ -91,7 +98,7 @@ DWORD CopyFilePaths(const std::string& from, const std::string& to, bool fail_if
   struct stat dst;
   if (lstat(to.c_str(), &dst) == 0) {
     if (fail_if_exists) return ERROR_FILE_EXISTS;
-    if (S_ISDIR(dst.st_mode)) return ERROR_ACCESS_DENIED;
+    if (S_ISDIR(dst.st_mode) || IsDeviceKind(dst.st_mode)) return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(dst.st_mode) && !(dst.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
     if (KeyOf(dst) == KeyOf(sst)) return ERROR_SHARING_VIOLATION;
     if (HeldWithout(KeyOf(dst), FILE_SHARE_WRITE)) return ERROR_SHARING_VIOLATION;
@@ -131,7 +138,8 @@ DWORD MoveImpl(const std::string& from, const std::string& to, DWORD flags) {
   struct stat dst;
   if (lstat(to.c_str(), &dst) == 0 && KeyOf(dst) != KeyOf(sst)) {
     if (!replace) return ERROR_ALREADY_EXISTS;
-    if (S_ISDIR(dst.st_mode) || S_ISDIR(sst.st_mode)) return ERROR_ACCESS_DENIED;
+    if (S_ISDIR(dst.st_mode) || S_ISDIR(sst.st_mode) || IsDeviceKind(dst.st_mode))
+      return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(dst.st_mode) && !(dst.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
     if (HeldWithout(KeyOf(dst), FILE_SHARE_DELETE)) return ERROR_SHARING_VIOLATION;
   }
@@ -306,6 +314,11 @@ BOOL WriteFileReplacing(LPCWSTR target, LPCVOID bytes, DWORD size, bool replace,
     // A link at the name stays: the file it names takes the new bytes.
     std::u16string file;
     if (!GetReplacedFileName(target, &file)) return FALSE;
+    // A device, fifo or socket there is never replaced; no work file is made.
+    std::string replaced;
+    if (MapName(file.c_str(), &replaced) && lstat(replaced.c_str(), &st) == 0 &&
+        IsDeviceKind(st.st_mode))
+      return Fail(ERROR_ACCESS_DENIED);
     // The new file is named after the one it replaces with its dots made
     // '_', so that searches for the file's kind ("*.png") do not see it
     // while it is written.

@@ -305,9 +305,10 @@ BOOL DeleteFileW(LPCWSTR name);
 // when MOVEFILE_COPY_ALLOWED is given (folders cannot cross:
 // ERROR_NOT_SAME_DEVICE; a fifo, socket or device, which CopyFileW refuses,
 // fails with ERROR_ACCESS_DENIED and stays). An existing target fails with
-// ERROR_ALREADY_EXISTS unless MOVEFILE_REPLACE_EXISTING is given. A link
-// named as `existing` is moved itself; a link at `target` is replaced, never
-// written through.
+// ERROR_ALREADY_EXISTS unless MOVEFILE_REPLACE_EXISTING is given; a
+// device, fifo or socket at `target` is never replaced (ERROR_ACCESS_DENIED,
+// both names stay). A link named as `existing` is moved itself; a link at
+// `target` is replaced, whatever it names, never written through.
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 // Copies contents, permission bits and times of a regular file (also
@@ -320,7 +321,9 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 // without it a symbolic link at the target stays and the file it names
 // gets the copy; a link another user left in a shared folder (sticky and
 // writable by all) is not followed: ERROR_ACCESS_DENIED, nothing written
-// (platform/kernel/final_links.h).
+// (platform/kernel/final_links.h). A target that is, or whose links name, a
+// device, a fifo or a socket is never replaced: ERROR_ACCESS_DENIED before
+// anything is written.
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL fail_if_exists);
 namespace platform {
 // Makes `size` bytes the whole contents of the file `target` without ever
@@ -335,9 +338,11 @@ namespace platform {
 // new file), and that file is renamed over it once written whole
 // (MoveFileExW, so a read-only or locked file refuses as it does there). On
 // failure an existing file is as it was, the new file is removed and the
-// last error says why (ERROR_DIRECTORY for a missing folder). With `replace`
-// false anything at `target`, a link included, fails with ERROR_FILE_EXISTS,
-// as CREATE_NEW would.
+// last error says why (ERROR_DIRECTORY for a missing folder). A device, a
+// fifo or a socket at `target` or named by its links is never replaced:
+// ERROR_ACCESS_DENIED, and no new file is made. With `replace` false
+// anything at `target`, a link included, fails with ERROR_FILE_EXISTS, as
+// CREATE_NEW would.
 BOOL WriteFileReplacing(LPCWSTR target, LPCVOID bytes, DWORD size, bool replace, LPCWSTR prefix);
 }  // namespace platform
 

@@ -30,8 +30,10 @@ std::string Utf8Prefix(const std::string& name, size_t size);
 // Replaces the contents of `path` atomically: the bytes go to a temporary
 // file in the same folder, are flushed to disk, get `mode`, and the file is
 // renamed over `path`. Readers see the old or the new file, never a part of
-// one. Returns 0 or the errno of the failure (the temporary file is then
-// removed and `path` is unchanged).
+// one. A link at `path` is replaced itself; a device, fifo or socket there
+// is never replaced (EACCES, no temporary file made). Returns 0 or the
+// errno of the failure (the temporary file is then removed and `path` is
+// unchanged).
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t mode);
 
 // What a Linux path names, links followed: kNone when nothing can be found

@@ -1065,6 +1065,78 @@ TEST_F(WuMoveFolderTest, FifosDevicesAndSocketsInATreeAreWalkedWithoutWaiting) {
   if (!other_volume) GTEST_SKIP() << "/dev/shm is on the same volume: no move across volumes";
 }
 
+// A tree copied or moved into a folder that holds a device, a fifo or a
+// socket under one of the tree's names ("debug.log" a link to a null
+// device, which silences a log): the copy records its error for each and
+// copies the rest, and no node becomes a regular file, no work file is
+// left. A move in one volume replaces the link itself, never a node.
+TEST_F(WuMoveFolderTest, ATreeNeverReplacesADeviceFifoOrSocketInTheDestination) {
+  MakeSource(false);
+  File("src/debug.log");
+  File("src/sub/pipe");
+  File("src/sub/sock");
+  // The null device's node of its own when root (never the system's), else
+  // a fifo.
+  if (geteuid() == 0)
+    ASSERT_EQ(0, mknod(Linux("null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+  else
+    ASSERT_EQ(0, mkfifo(Linux("null").c_str(), 0600));
+  struct stat null_node;
+  ASSERT_EQ(0, lstat(Linux("null").c_str(), &null_node));
+  Folder("dst");
+  Folder("dst/sub");
+  Link(Linux("null"), "dst/debug.log");
+  ASSERT_EQ(0, mkfifo(Linux("dst/sub/pipe").c_str(), 0600));
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = Linux("dst/sub/sock");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  close(fd);
+  const std::vector<std::string> laid = {"a",     "debug.log", "sub",     "sub/b",
+                                         "sub/c", "sub/pipe",  "sub/sock"};
+  auto kind = [&](const std::string& name) {
+    struct stat st;
+    return lstat(Linux(name).c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+  };
+
+  const std::u16string source = Path("src");
+  const std::u16string destination = Path("dst");
+  // Each walk runs in a child, which tells what it returned.
+  auto walk = [&](int mode, HRESULT expected, DWORD expected_count) {
+    return RunBounded([&] {
+      DWORD count = 0;
+      HRESULT hr = WuCopyMoveFolderTree(source.c_str(), destination.c_str(), mode, &count, nullptr,
+                                        1, nullptr, nullptr);
+      if (hr == expected && count == expected_count) return 0;
+      fprintf(stderr, "mode %d: 0x%08X, %u files\n", mode, static_cast<unsigned>(hr),
+              static_cast<unsigned>(count));
+      return 1;
+    });
+  };
+  EXPECT_EQ(0, walk(WU_TREE_COPY, WU_E_WRITE, 3));  // a, sub/b and sub/c
+  EXPECT_EQ(laid, TreeNames(Linux("dst")));
+  EXPECT_EQ(S_IFLNK, kind("dst/debug.log"));
+  EXPECT_EQ(S_IFIFO, kind("dst/sub/pipe"));
+  EXPECT_EQ(S_IFSOCK, kind("dst/sub/sock"));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Linux("null").c_str(), &st));
+  EXPECT_EQ(null_node.st_mode, st.st_mode);
+  EXPECT_EQ(null_node.st_rdev, st.st_rdev);
+
+  EXPECT_EQ(0, walk(WU_TREE_MOVE, WU_E_WRITE, 4));  // and debug.log
+  EXPECT_EQ(laid, TreeNames(Linux("dst")));
+  EXPECT_EQ(S_IFREG, kind("dst/debug.log"));  // the link went, not what it named
+  EXPECT_EQ(S_IFIFO, kind("dst/sub/pipe"));
+  EXPECT_EQ(S_IFSOCK, kind("dst/sub/sock"));
+  EXPECT_EQ((std::vector<std::string>{"sub", "sub/pipe", "sub/sock"}), TreeNames(Linux("src")));
+  ASSERT_EQ(0, lstat(Linux("null").c_str(), &st));
+  EXPECT_EQ(null_node.st_mode, st.st_mode);
+}
+
 // ---- Paths fitted to a width
 // ----------------------------------------------------------------------
 

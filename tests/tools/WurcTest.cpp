@@ -2,7 +2,10 @@
 // bytes it stores for data blocks, string tables and files (checked by
 // loading its resource files with the platform), and row files.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -232,6 +236,57 @@ TEST_F(WurcTest, ReplacesOutputsThroughAFreshPrivateFile) {
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
   EXPECT_EQ(ReadText(dir_ + "/real/r.LNG"), ReadText(outputs[0]));
   EXPECT_EQ(Names(deep), "12:30.LNG") << "nothing is left beside an output";
+}
+
+// An output that is a device, a fifo or a socket, or that a link at the
+// output's name names, is never replaced by a regular file (an output sent
+// to /dev/null by root would replace the system's null device): the run
+// fails before any output is written, and the node stays.
+TEST_F(WurcTest, NeverReplacesADeviceFifoOrSocket) {
+  WriteText(dir_ + "/script.rc", "1 RCDATA BEGIN \"new\" END\n");
+  std::vector<std::string> nodes = {"fifo", "sock"};
+  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir_ + "/sock";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+  if (geteuid() == 0) {  // the null device's node of its own, never the system's
+    ASSERT_EQ(mknod((dir_ + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    nodes.push_back("null");
+  }
+  for (const std::string& n : nodes) ASSERT_EQ(symlink(n.c_str(), (dir_ + "/to-" + n).c_str()), 0);
+  const int wrong = wutest::RunBounded([&] {
+    int wrong = 0;
+    for (const std::string& n : nodes) {
+      for (const std::string& target : {n, "to-" + n}) {
+        std::string errors;
+        // The first output would be fine: nothing is written.
+        if (Run("--cpp " + dir_ + "/out.cpp --lng " + dir_ + "/" + target + " " + dir_ +
+                    "/script.rc",
+                &errors) != 1 ||
+            errors.find("is a device, fifo or socket") == std::string::npos) {
+          fprintf(stderr, "%s: %s\n", target.c_str(), errors.c_str());
+          ++wrong;
+        }
+      }
+    }
+    return wrong;
+  });
+  EXPECT_EQ(wrong, 0);
+  const std::string names = Names(dir_);
+  EXPECT_EQ(names.find("out.cpp"), std::string::npos) << names;
+  EXPECT_EQ(names.find(".wurc-"), std::string::npos) << names;  // no work file
+  struct stat st;
+  EXPECT_TRUE(lstat((dir_ + "/fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(lstat((dir_ + "/sock").c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+  if (geteuid() == 0) {
+    EXPECT_TRUE(lstat((dir_ + "/null").c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+  }
 }
 
 // In a shared folder (sticky and writable by all, as /tmp) an output link

@@ -113,7 +113,12 @@ std::string FinalTarget(const std::string& path) {
   std::string p = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (lstat(p.c_str(), &st) != 0) return p;
+    // A device, fifo or socket is never replaced by a regular file (an
+    // output sent to /dev/null would replace the system's null device).
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+      throw Error("cannot write " + path + ": " + p + " is a device, fifo or socket");
+    if (!S_ISLNK(st.st_mode)) return p;
     if (!MayFollow(p, st))
       throw Error("cannot write " + path + ": " + p +
                   " is another user's link in a folder all users share");

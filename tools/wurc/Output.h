@@ -57,9 +57,10 @@ void WriteDepFile(const std::string& out_path, const std::string& target,
 // an output kept behind a link is replaced where the link points, and the
 // link stays. Relative link text is read from the link's folder; a dangling
 // link gives the name it points to (created there, as opening it would).
-// Throws Error for a loop of links, and for another user's link in a
-// folder that all users may write (sticky and writable by all) unless that
-// user owns the folder, as the system guards such folders.
+// Throws Error for a loop of links, for another user's link in a folder
+// that all users may write (sticky and writable by all) unless that user
+// owns the folder, as the system guards such folders, and for a device, a
+// fifo or a socket there (never replaced by a regular file).
 std::string FinalTarget(const std::string& path);
 
 // Writes a whole file (through links at its name: FinalTarget). Throws

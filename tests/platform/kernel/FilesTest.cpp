@@ -24,6 +24,7 @@
 #include "platform/kernel/filemode.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/links.h"
+#include "platform/kernel/posix_io.h"
 #include "platform/kernel/time.h"
 #include "platform/registry/profile.h"
 #include "tests/common/StaleMounts.h"
@@ -988,6 +989,79 @@ TEST_F(FilesTest, CopyRefusesWhatIsNoRegularFile) {
   EXPECT_EQ(left, listed);  // no copy and no work file
   struct stat st;
   EXPECT_TRUE(lstat(Linux("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// Nothing puts a regular file in the place of a device, a fifo or a socket:
+// a copy or a replacing write whose target is one, or names one through
+// its links, and a move or the layer's own replacing write (of its state
+// files and profiles) whose target is one (a move in one file system or
+// across two) fail with ERROR_ACCESS_DENIED (EACCES), the node stays and no
+// work file is left. A move replaces a link at its target itself, whatever
+// it names.
+TEST_F(FilesTest, NothingReplacesADeviceFifoOrSocketAtTheTarget) {
+  std::vector<std::string> nodes = {"fifo", "sock"};
+  ASSERT_EQ(0, mkfifo(Linux("fifo").c_str(), 0600));
+  ASSERT_TRUE(MakeSocket(Linux("sock")));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, mknod(Linux("null").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+    nodes.push_back("null");
+  }
+  for (const std::string& n : nodes) ASSERT_EQ(0, symlink(n.c_str(), Linux("to-" + n).c_str()));
+  Put("src", "data");
+  struct stat here, shm;
+  const bool other_volume = stat("/dev/shm", &shm) == 0 && stat(dir_.c_str(), &here) == 0 &&
+                            shm.st_dev != here.st_dev && access("/dev/shm", W_OK) == 0;
+  const std::string far = "/dev/shm/wu-far-" + std::to_string(getpid());
+  if (other_volume) std::ofstream(far, std::ios::binary) << "far";
+  std::vector<std::string> before = Listing();
+  std::sort(before.begin(), before.end());
+  const int wrong = RunBounded([&] {
+    int wrong = 0;
+    auto expect = ChildExpect(&wrong);
+    auto refused = [&](BOOL ok, const std::string& what) {
+      expect(!ok && GetLastError() == ERROR_ACCESS_DENIED, what + " is refused");
+    };
+    for (const std::string& n : nodes) {
+      for (const std::string& target : {n, "to-" + n}) {
+        refused(CopyFileW(Path("src").c_str(), Path(target).c_str(), FALSE), "a copy to " + target);
+        refused(platform::WriteFileReplacing(Path(target).c_str(), "new", 3, true, u"w"),
+                "a replacing write to " + target);
+      }
+      refused(MoveFileExW(Path("src").c_str(), Path(n).c_str(), MOVEFILE_REPLACE_EXISTING),
+              "a move to " + n);
+      expect(platform::ReplaceFileAtomically(Linux(n), "new", 0644) == EACCES,
+             "the layer's own replacing write to " + n + " is refused");
+      if (other_volume)
+        refused(MoveFileExW(U16(far).c_str(), Path(n).c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED),
+                "a move from another file system to " + n);
+    }
+    return wrong;
+  });
+  EXPECT_EQ(0, wrong);
+  std::vector<std::string> after = Listing();
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(before, after);  // no work file either
+  EXPECT_EQ("data", Get("src"));
+  if (other_volume) {
+    EXPECT_EQ(0, access(far.c_str(), F_OK));
+  }
+  // A link at a move's target goes, in one file system or across two.
+  EXPECT_TRUE(MoveFileExW(Path("src").c_str(), Path("to-fifo").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ("data", Get("to-fifo"));
+  if (other_volume) {
+    EXPECT_TRUE(MoveFileExW(U16(far).c_str(), Path("to-sock").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    EXPECT_EQ("far", Get("to-sock"));
+  }
+  unlink(far.c_str());
+  struct stat st;
+  EXPECT_TRUE(lstat(Linux("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(lstat(Linux("sock").c_str(), &st) == 0 && S_ISSOCK(st.st_mode));
+  if (geteuid() == 0) {
+    EXPECT_TRUE(lstat(Linux("null").c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                st.st_rdev == makedev(1, 3));
+  }
 }
 
 // Makes nested folders under `base` (Linux path) until the path is at least
