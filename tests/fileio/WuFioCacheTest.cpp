@@ -296,5 +296,18 @@ TEST_F(CacheTest, MoreThanSixteenClassesSurviveACachedStart) {
   app->Release();
 }
 
+// Hosts started together on an empty cache, round after round (each host
+// a process of its own, the later ones while the first write the cache):
+// every host opens the file with the reader class it names, none takes a
+// library for one without classes.
+TEST(CacheHostsTest, HostsStartedTogetherOnAnEmptyCacheAgree) {
+  const int status = wutest::RunBounded([] {
+    execl(WU_FIO_CACHE_HOST, WU_FIO_CACHE_HOST, "rounds", "4", "12", "16",
+          static_cast<char*>(nullptr));
+    return 127;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace fio_test
