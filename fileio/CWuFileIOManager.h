@@ -177,6 +177,8 @@ class CWuFileIOManager final : public IWuFileIOMgrForApp {
   HRESULT LoadPart(WUFIO_PLUGIN_RECORD* record, bool reader);
   // Cache read over a list; true when every library was fresh.
   bool ReadCache(tWULIST* list);
+  // Cache write of slot 49 (SaveCache, which holds the mutex around it).
+  HRESULT WriteCache(DWORD flags);
   // Probes the library of record `index`; returns the records it added.
   LONG Probe(tWULIST* list, LONG index);
   // Reads the configuration files into a candidate list.

@@ -374,6 +374,17 @@ HRESULT CWuFileIOManager::FindPlugins(tWULIST** out, DWORD flags, LONG* reserved
 
 HRESULT CWuFileIOManager::SaveCache(DWORD flags) {
   if (WuFio_PluginCount(plugins_) == 0) return S_OK;
+  // The cache is written key by key; discovery reads it under the same
+  // mutex, so no host of this application, in this process or another,
+  // reads a library's section between its "Path" and "ModTime" and its
+  // class keys (and takes the library for one without classes).
+  Lock();
+  HRESULT hr = WriteCache(flags);
+  Unlock();
+  return hr;
+}
+
+HRESULT CWuFileIOManager::WriteCache(DWORD flags) {
   if (!WuFio_CachePathsSet()) WuFio_EnsureCachePaths(nullptr, flags_, nullptr);
   WCHAR folder[260] = {}, name[260] = {};
   if (!WuFio_GetCacheProfile(folder, name)) return E_FAIL;

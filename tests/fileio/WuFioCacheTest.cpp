@@ -3,10 +3,20 @@
 // changes.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "platform/kernel/files.h"
+#include "platform/kernel/threads.h"
 #include "platform/kernel/time.h"
 #include "tests/fileio/FioManagerFixture.h"
+
+// After the library's headers: <fcntl.h> makes LOCK_WRITE a macro, which
+// the COM header declares as a constant.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fio_test {
 namespace {
@@ -223,6 +233,58 @@ TEST_F(CacheTest, NoCacheWithoutAPathThatFits) {
             1);
 }
 
+// Whether a process waits for a lock of the file `inode` ("->" lines of
+// /proc/locks).
+bool SomeoneWaitsToLock(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string number = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(number) != std::string::npos) return true;
+  return false;
+}
+
+// The cache is written key by key. While a write waits on the cache file
+// (held by a profile write of another process), the manager's mutex stays
+// held, so no discovery, which reads the cache under that mutex, sees the
+// write halfway; once written, the cache is what a whole write gives.
+TEST_F(CacheTest, ACacheWriteHoldsTheMutexWhileItWaitsOnTheFile) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks";
+  WriteConfig("a.Fio2007-Config",
+              {{"a", PluginPath("fio_test_basic")}, {"b", PluginPath("fio_test_keys")}});
+  Create(0)->Release();
+  const std::string whole = CacheText();
+  IWuFileIOMgrForApp* app = Create(0);
+  WCHAR appFolder[260] = {}, name[260] = {};
+  WuFio_GetAppFolderName(nullptr, appFolder, 260);
+  WuFio_MakeMutexName(appFolder, name, 260);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  ASSERT_NE(mutex, nullptr);
+  const int fd = open(cachePath_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat held = {};
+  ASSERT_EQ(fstat(fd, &held), 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+
+  HRESULT saved = E_FAIL;
+  std::thread writer([&] { saved = app->SaveCache(1); });
+  bool waiting = false;
+  for (int i = 0; i < 20000 && !(waiting = SomeoneWaitsToLock(held.st_ino)); ++i) usleep(500);
+  const DWORD taken = WaitForSingleObject(mutex, 0);
+  if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) ReleaseMutex(mutex);
+  flock(fd, LOCK_UN);
+  close(fd);
+  writer.join();
+
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(taken, static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(saved, S_OK);
+  EXPECT_EQ(CacheText(), whole);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  app->Release();
+}
+
 TEST_F(CacheTest, MoreThanSixteenClassesSurviveACachedStart) {
   WriteConfig("a.Fio2007-Config", {{"many", PluginPath("fio_test_many")}});
   Create(0)->Release();
@@ -232,6 +294,19 @@ TEST_F(CacheTest, MoreThanSixteenClassesSurviveACachedStart) {
   EXPECT_EQ(app->GetReaderCount(), kManyCount);
   for (int i = 0; i < kManyCount; ++i) EXPECT_EQ(app->HasPlugin(ManyId(i)), S_OK) << i;
   app->Release();
+}
+
+// Hosts started together on an empty cache, round after round (each host
+// a process of its own, the later ones while the first write the cache):
+// every host opens the file with the reader class it names, none takes a
+// library for one without classes.
+TEST(CacheHostsTest, HostsStartedTogetherOnAnEmptyCacheAgree) {
+  const int status = wutest::RunBounded([] {
+    execl(WU_FIO_CACHE_HOST, WU_FIO_CACHE_HOST, "rounds", "4", "12", "16",
+          static_cast<char*>(nullptr));
+    return 127;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
