@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/kernel/files.h"
 #include "platform/kernel/locale.h"
@@ -1243,14 +1244,25 @@ void NonInteractiveFrontEnd::WriteBox(HWND dialog) {
   std::fflush(stream);
 }
 
+void NonInteractiveFrontEnd::SetStep(HWND dialog, Step step) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (auto& handled : handled_) {
+    if (handled.first == dialog) {
+      handled.second = step;
+      return;
+    }
+  }
+  handled_.emplace_back(dialog, step);
+}
+
 void NonInteractiveFrontEnd::ModalIdle(HWND dialog) {
-  bool first;
+  std::optional<Step> step;  // none: the dialog's first idle turn
   {
     std::lock_guard<std::mutex> guard(lock_);
-    first = std::find(pressed_.begin(), pressed_.end(), dialog) == pressed_.end();
-    if (first) pressed_.push_back(dialog);
+    for (const auto& handled : handled_)
+      if (handled.first == dialog) step = handled.second;
   }
-  if (!first && GetPathChooser(dialog)) {
+  if (step && GetPathChooser(dialog)) {
     // A file or folder dialog that its default button did not end (no
     // name chosen, a refused path): nobody can choose one, so cancel.
     Log("the dialog is still open; cancelling");
@@ -1258,16 +1270,34 @@ void NonInteractiveFrontEnd::ModalIdle(HWND dialog) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_ALLINPUT);
     return;
   }
-  if (first) {
+  if (!step || *step == Step::kPressed) {
     int id = DefaultButtonId(dialog);
     HWND button = id ? GetDlgItem(dialog, id) : nullptr;
-    if (button && IsWindowEnabled(button)) {
-      Log("pressing the default button \"" + ToUtf8(StripMnemonics(WindowText(button))) + "\" (" +
-          std::to_string(id) + ")");
-      PressControl(button);
+    bool ready = button && IsWindowEnabled(button);
+    if (!step) {
+      SetStep(dialog, ready ? Step::kPressed : Step::kLeft);
+      if (ready) {
+        Log("pressing the default button \"" + ToUtf8(StripMnemonics(WindowText(button))) + "\" (" +
+            std::to_string(id) + ")");
+        PressControl(button);
+        return;
+      }
+      Log("no default button; the dialog is left to the program");
+    } else if (ready && IsWindowEnabled(dialog)) {
+      // The press is over and what it sent and posted has been delivered,
+      // yet the dialog is still open, shows no box of its own (that would
+      // disable it) and is ready for the same press again: it refused (a
+      // folder it cannot make, a full disk) and waits for a person to
+      // change something. Nobody will, so it ends as its Cancel ends it;
+      // once, as a Cancel that asks and is refused leaves it to the
+      // program. A dialog busy with what the press started disables its
+      // default button and is left to the program, as one without a
+      // default button is.
+      Log("the default button did not end the dialog; cancelling");
+      SetStep(dialog, Step::kCancelled);
+      PressEscape(dialog);
       return;
     }
-    Log("no default button; the dialog is left to the program");
   }
   MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_ALLINPUT);
 }
@@ -1275,7 +1305,8 @@ void NonInteractiveFrontEnd::ModalIdle(HWND dialog) {
 void NonInteractiveFrontEnd::ModalEnd(HWND dialog, INT_PTR result) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    pressed_.erase(std::remove(pressed_.begin(), pressed_.end(), dialog), pressed_.end());
+    handled_.erase(std::remove_if(handled_.begin(), handled_.end(), [&](const auto& h) { return h.first == dialog; }),
+                   handled_.end());
   }
   Log("\"" + ToUtf8(WindowText(dialog)) + "\" ended with " + std::to_string(result));
 }

@@ -26,8 +26,11 @@
 //    ends; file and folder dialogs also offer "p" to type a path (their
 //    entry lists are picked like any list);
 //  - NonInteractiveFrontEnd: for runs without a terminal; it presses each
-//    dialog's default push button once (a message box's MB_DEFBUTTONn;
-//    a file or folder dialog that stays open after it is cancelled),
+//    dialog's default push button once (a message box's MB_DEFBUTTONn),
+//    cancels (as Escape does) a file or folder dialog that stays open
+//    after it, and once any other dialog that the press left open, idle
+//    and ready for the same press (one that refused it), leaves a dialog
+//    without an enabled default button to the program,
 //    never waits for a person, and logs each decision on stderr when the
 //    environment variable WU_FRONTEND_LOG is set (and not "0"). Each
 //    message box it answers is written as one paragraph "caption: text"
@@ -49,6 +52,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/user/windows.h"
@@ -303,13 +307,21 @@ class NonInteractiveFrontEnd : public FrontEnd {
   void ModalEnd(HWND dialog, INT_PTR result) override;
 
  private:
+  // What was done to an open dialog since its first idle turn.
+  enum class Step {
+    kLeft,       // it had no default button to press: left to the program
+    kPressed,    // its default button was pressed
+    kCancelled,  // the press did not end it, so it was cancelled
+  };
+
   void Log(const std::string& line);
   void WriteBox(HWND dialog);
+  void SetStep(HWND dialog, Step step);
 
-  std::mutex lock_;              // guards pressed_ and the box counts
+  std::mutex lock_;              // guards handled_ and the box counts
   int boxes_out_ = 0;            // boxes written to standard output
   int boxes_err_ = 0;            // boxes written to standard error
-  std::vector<HWND> pressed_;    // dialogs whose default was pressed (or that have none)
+  std::vector<std::pair<HWND, Step>> handled_;  // open dialogs and what was done to each
   bool log_;                     // WU_FRONTEND_LOG asks for log lines
 };
 

@@ -522,6 +522,52 @@ TEST_F(SfxEndToEndTest, QuietExtractionFailuresSayWhyOnStandardError) {
   }
 }
 
+// Without a terminal and without -quiet (as cron runs it), a destination
+// page that refuses its default folder says why on standard error and the
+// run ends cancelled, as a quiet run on a full disk does, instead of
+// waiting for nobody: a folder under a regular file, a disk without room.
+TEST_F(SfxEndToEndTest, ARefusedDefaultFolderEndsARunWithoutATerminal) {
+  PutFile(P("file"), "a file, not a folder");
+  std::string stub = GetFile(WUSFX_PROGRAM);
+  const std::string caption = "Unpacking Wizard: ";
+  const std::string cancel = "\n" + caption + "Do you wish to cancel the installation?\n";
+  const struct {
+    const char* name;
+    std::string target;  // DefaultTarget
+    ULONGLONG size;      // the payload file's size as the archive states it
+    std::string err;     // all of standard error
+  } cases[] = {
+      {"under a regular file", P("file/setup"), 3000,
+       caption + "Unable to create the specified directory.\nCheck that you have write access to this location "
+                 "and that you have local system administrator privileges.\n" + cancel},
+      {"no room", P("roomless"), 1ULL << 60,
+       caption + "The destination folder is full. Installation cannot continue. Please choose a new location.\n" +
+           cancel},
+  };
+  std::vector<std::string> env = {"TMPDIR=" + tmp_, std::string("WU_STATE_ROOT=") + wutest::StateRoot(),
+                                  RecordEnv(P("record"))};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandArchive h;
+    std::string settings = "Name=Demo\nDefaultTarget=" + c.target + "\n";
+    h.Add(u"sfxctrl.ach", GetFile(Control("refused" + std::to_string(&c - cases), settings)));
+    h.Add(u"setup", GetFile(SETUP_STANDIN_PROGRAM));
+    h.Add(u"readme.txt", Text(3000));
+    h.entries[2].size = c.size;
+    std::string pkg = P("refused.run");
+    PutFile(pkg, stub + h.Build(stub.size()));
+    chmod(pkg.c_str(), 0755);
+    PipedRun r = RunPiped({pkg, "-notemp"}, env, 60);
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(66, r.status) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(c.err, r.err);
+    EXPECT_FALSE(Exists(c.target + "/readme.txt")) << "nothing is extracted";
+    EXPECT_FALSE(Read(P("record")).ran);
+    EXPECT_TRUE(TmpLeft().empty());
+  }
+}
+
 // A signal while the worker writes a large file: the worker is stopped
 // and waited for before the temporary folder goes, so nothing is written
 // into a tree being removed and no folder is left behind. The run is held

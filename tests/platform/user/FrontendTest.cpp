@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/common/PtyHarness.h"
+#include "tests/common/TestUtil.h"
 
 #include "platform/comctl/commctrl.h"
 #include "platform/user/frontend.h"
@@ -225,6 +226,95 @@ TEST_F(FrontendTest, NonInteractiveAnswersWithTheDefaults) {
   EXPECT_NE(log.find("message box \"Question\" shown"), std::string::npos) << log;
   EXPECT_NE(log.find("pressing the default button \"No\" (7)"), std::string::npos) << log;
   EXPECT_NE(log.find("no default button"), std::string::npos) << log;
+}
+
+// How a dialog takes its default button (OK) and Cancel. The program ends
+// it with 100 + the number of Cancel presses (a timer, or a command it
+// posts itself).
+struct Refusing {
+  // OK refuses with a box or silently, starts work (and disables itself),
+  // or posts the dialog's end.
+  enum class Ok { kBox, kSilent, kWork, kPost } ok;
+  bool cancel_ends;  // Cancel ends the dialog; else a question answered No keeps it and the program ends it
+  bool ok_enabled;   // OK can be pressed
+  int cancels = 0;   // Cancel presses
+};
+
+INT_PTR RefusingProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+  auto* r = reinterpret_cast<Refusing*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  auto end_later = [&] { SetTimer(dialog, 1, 50, nullptr); };
+  switch (message) {
+    case WM_INITDIALOG:
+      if (!r->ok_enabled) {
+        EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+        end_later();
+      }
+      return TRUE;
+    case WM_TIMER:
+      KillTimer(dialog, 1);
+      EndDialog(dialog, 100 + r->cancels);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDOK:
+          if (r->ok == Refusing::Ok::kBox)
+            MessageBoxW(dialog, u"Unable to create the specified directory.", u"Wizard", MB_OK | MB_ICONEXCLAMATION);
+          if (r->ok == Refusing::Ok::kWork) {
+            EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+            end_later();
+          }
+          if (r->ok == Refusing::Ok::kPost) PostMessageW(dialog, WM_COMMAND, 300, 0);
+          return TRUE;
+        case 300:
+          EndDialog(dialog, 100 + r->cancels);
+          return TRUE;
+        case IDCANCEL:
+          ++r->cancels;
+          if (r->cancel_ends)
+            EndDialog(dialog, IDCANCEL);
+          else if (MessageBoxW(dialog, u"Cancel?", u"Wizard", MB_YESNO | MB_DEFBUTTON2) == IDNO)
+            end_later();
+          return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// Without a person, a dialog that its default button left open, idle and
+// ready for the same press (it refused) ends as its Cancel ends it, once;
+// one that is busy with what the press started, that ends itself a moment
+// later, or that has no enabled default button is left to the program.
+// Each runs bounded: a dialog left waiting fails instead of hanging.
+TEST_F(FrontendTest, NonInteractiveCancelsADialogThatRefusedItsDefaultButton) {
+  using Ok = Refusing::Ok;
+  const struct {
+    const char* name;
+    Refusing dialog;
+    int want;  // how it ends
+  } cases[] = {
+      {"refuses with a box", {Ok::kBox, true, true}, IDCANCEL},
+      {"refuses silently", {Ok::kSilent, true, true}, IDCANCEL},
+      {"refuses Cancel too: cancelled once", {Ok::kBox, false, true}, 101},
+      {"busy with what the press started", {Ok::kWork, true, true}, 100},
+      {"posts its own end", {Ok::kPost, true, true}, 100},
+      {"no enabled default button", {Ok::kBox, true, false}, 100},
+  };
+  const std::vector<Control> controls = {{WC_STATICW, u"Save files in folder:", 0, 100},
+                                         {WC_BUTTONW, u"&Next >", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK},
+                                         {WC_BUTTONW, u"&Cancel", WS_TABSTOP, IDCANCEL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ended = wutest::RunBounded([&] {
+      platform::NonInteractiveFrontEnd defaults;
+      platform::SetFrontEnd(&defaults);
+      Refusing dialog = c.dialog;
+      return static_cast<int>(RunDialog(u"Wizard", controls, RefusingProc, reinterpret_cast<LPARAM>(&dialog)));
+    });
+    EXPECT_EQ(ended, c.want);
+  }
 }
 
 // A box written without a terminal (to a log read later with cat) shows
