@@ -37,6 +37,18 @@ using wutest::U16;
 using wutest::U8;
 
 // A fresh folder with helpers to lay out files, folders and links in it.
+// Leaves a socket's name at `path` (bound, then closed).
+void LeaveSocket(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  close(fd);
+}
+
 class WuFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1015,15 +1027,7 @@ TEST_F(WuMoveFolderTest, FifosDevicesAndSocketsInATreeAreWalkedWithoutWaiting) {
   const std::u16string source = Path("src");
   EXPECT_EQ(0, RunBounded([&] { return WuCanMoveFolder(source.c_str()) == S_OK ? 0 : 1; }));
 
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = Linux("src/sub/sock");
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
-  close(fd);
+  ASSERT_NO_FATAL_FAILURE(LeaveSocket(Linux("src/sub/sock")));
   const std::vector<std::string> tree = TreeNames(Linux("src"));
   Folder("copy");
 
@@ -1087,15 +1091,7 @@ TEST_F(WuMoveFolderTest, ATreeNeverReplacesADeviceFifoOrSocketInTheDestination) 
   Folder("dst/sub");
   Link(Linux("null"), "dst/debug.log");
   ASSERT_EQ(0, mkfifo(Linux("dst/sub/pipe").c_str(), 0600));
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = Linux("dst/sub/sock");
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
-  close(fd);
+  ASSERT_NO_FATAL_FAILURE(LeaveSocket(Linux("dst/sub/sock")));
   const std::vector<std::string> laid = {"a",     "debug.log", "sub",     "sub/b",
                                          "sub/c", "sub/pipe",  "sub/sock"};
   auto kind = [&](const std::string& name) {
