@@ -397,18 +397,34 @@ HRESULT CWuFileIOManager::WriteCache(DWORD flags) {
   };
   // A library's first record clears the library's section; the library's
   // other records are then written too, so that no class key is lost.
+  // The library's "ModTime" is written last, once all its classes are,
+  // and only when nothing failed before it: a write cut short (a full
+  // disk, a host killed midway) leaves the library stale, to be probed
+  // again, never fresh without its classes.
   bool wholeLibrary = false;
+  std::u16string timeSection;  // the library whose "ModTime" is still to be written
+  DWORD time = 0;
+  auto writeTime = [&] {
+    if (!timeSection.empty() && SUCCEEDED(result)) {
+      cache.SetSection(timeSection.c_str());
+      keep(cache.WriteInt(u"ModTime", static_cast<int>(time)));
+    }
+    timeSection.clear();
+  };
   for (LONG i = 0; i < WuFio_PluginCount(plugins_); ++i) {
     WUFIO_PLUGIN_RECORD* record = WuFio_PluginAt(plugins_, i);
-    if (record->flags & WUFIO_PLUGIN_FIRST)
+    if (record->flags & WUFIO_PLUGIN_FIRST) {
+      writeTime();
       wholeLibrary = (flags & 1) || (record->flags & WUFIO_PLUGIN_CHANGED);
+    }
     if (!(flags & 1) && !wholeLibrary && !(record->flags & WUFIO_PLUGIN_CHANGED)) continue;
     std::u16string library = LibrarySection(record);
     cache.SetSection(library.c_str());
     if (record->flags & WUFIO_PLUGIN_FIRST) {
       keep(cache.ClearSection());
       keep(cache.WriteString(u"Path", record->path));
-      keep(cache.WriteInt(u"ModTime", static_cast<int>(record->modTime)));
+      timeSection = library;
+      time = record->modTime;
     }
     if (!(record->flags & WUFIO_PLUGIN_UNUSABLE)) {
       std::u16string key = RegistryForm(record->classId);
@@ -435,5 +451,6 @@ HRESULT CWuFileIOManager::WriteCache(DWORD flags) {
     }
     record->flags &= ~WUFIO_PLUGIN_CHANGED;
   }
+  writeTime();
   return result;
 }

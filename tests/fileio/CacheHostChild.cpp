@@ -14,6 +14,13 @@
 //       each faulty round and a closing count. Exit status: 0 when every
 //       round was clean, 1 when a host opened the file with another
 //       reader or failed, 2 for a wrong command line or a set-up failure.
+//   wu_fio_cache_host cuts STEPS
+//       Cuts the first write of the cache short at STEPS sizes from none
+//       to its whole size (a full disk, as a host killed midway leaves
+//       it): a host is started on an empty cache with its files limited
+//       to that size, then another without a limit. Prints each size
+//       after which the second host opened the file with another reader
+//       or failed, and a closing count; exit status as for rounds.
 //   wu_fio_cache_host host FOLDER [DELAY]
 //       One host of a round: waits until its standard input ends (the
 //       start of the round) and then DELAY milliseconds, starts a manager
@@ -26,6 +33,7 @@
 #include <ftw.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,28 +142,35 @@ bool RunRound(const std::string& self, const std::string& folder, const std::str
   return ok;
 }
 
-int Rounds(int rounds, int hosts, int spacing) {
-  char self[4096] = {};
-  ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (length <= 0) return 2;
+// This program's path, and a new folder `base` holding the plug-in
+// folder `folder` of the hosts (removed with RemoveTree). False when they
+// could not be made.
+bool SetUp(std::string* self, std::string* base, std::string* folder) {
+  char path[4096] = {};
+  ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (length <= 0) return false;
+  *self = path;
   const char* parent = std::getenv(platform::kStateRootVariable);
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
       std::string(parent && *parent ? parent : tmp && *tmp ? tmp : "/tmp") + "/cachehosts.XXXXXX";
-  if (!mkdtemp(pattern.data())) return 2;
-  const std::string base = pattern;
-  const std::string folder = base + "/plugins";
+  if (!mkdtemp(pattern.data())) return false;
+  *base = pattern;
+  *folder = *base + "/plugins";
   // A WAV file's head: what the WAV reader of fio_test_basic accepts.
   const std::string wav = std::string("RIFF\x24\0\0\0WAVEfmt ", 16);
-  bool set = mkdir(folder.c_str(), 0700) == 0 &&
-             Write(folder + "/a.Fio2007-Config",
+  bool set = mkdir(folder->c_str(), 0700) == 0 &&
+             Write(*folder + "/a.Fio2007-Config",
                    "[FileIO Plug-Ins]\na=" + PluginPath("fio_test_basic") +
                        "\nb=" + PluginPath("fio_test_keys") + "\n") &&
-             Write(folder + "/a.wav", wav + std::string(32, '\0'));
-  if (!set) {
-    RemoveTree(base);
-    return 2;
-  }
+             Write(*folder + "/a.wav", wav + std::string(32, '\0'));
+  if (!set) RemoveTree(*base);
+  return set;
+}
+
+int Rounds(int rounds, int hosts, int spacing) {
+  std::string self, base, folder;
+  if (!SetUp(&self, &base, &folder)) return 2;
   int clean = 0, wrong = 0, failed = 0;
   for (int round = 1; round <= rounds; ++round) {
     const std::string root = base + "/round" + std::to_string(round);
@@ -188,9 +203,91 @@ int Rounds(int rounds, int hosts, int spacing) {
   return clean == rounds ? 0 : 1;
 }
 
+// Runs one host on `folder` with the state root `root`, its files limited
+// to `limit` bytes (none: -1); its exit status, -1 when a signal ended it.
+int RunHost(const std::string& self, const std::string& folder, const std::string& root,
+            long limit) {
+  const pid_t driver = getpid();
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != driver) _exit(2);
+    alarm(kHostSeconds);
+    if (!std::freopen("/dev/null", "r", stdin)) _exit(2);
+    if (limit >= 0) {
+      // A write past the limit fails (EFBIG) as on a full disk.
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit size = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(2);
+    }
+    setenv(platform::kStateRootVariable, root.c_str(), 1);
+    execl(self.c_str(), self.c_str(), "host", folder.c_str(), static_cast<char*>(nullptr));
+    _exit(2);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The size of the file named `name` below `folder`; -1 when there is none.
+long SizeOfFileBelow(const std::string& folder, const char* name) {
+  static const char* wanted;
+  static long found;
+  wanted = name;
+  found = -1;
+  nftw(
+      folder.c_str(),
+      [](const char* p, const struct stat* st, int kind, struct FTW* at) {
+        if (kind == FTW_F && std::string(p + at->base) == wanted) found = st->st_size;
+        return 0;
+      },
+      16, FTW_PHYS);
+  return found;
+}
+
+int Cuts(int steps) {
+  std::string self, base, folder;
+  if (!SetUp(&self, &base, &folder)) return 2;
+  // The whole cache, as one host writes it.
+  const std::string whole = base + "/whole";
+  long size = -1;
+  if (mkdir(whole.c_str(), 0700) == 0 && RunHost(self, folder, whole, -1) == 0)
+    size = SizeOfFileBelow(whole, "FFCache_x86.ini");
+  if (size <= 0) {
+    std::fprintf(stderr, "no cache was written\n");
+    RemoveTree(base);
+    return 2;
+  }
+  int clean = 0, faulty = 0;
+  for (int step = 0; step <= steps; ++step) {
+    const long limit = size * step / steps;
+    const std::string root = base + "/cut" + std::to_string(step);
+    if (mkdir(root.c_str(), 0700) != 0) {
+      RemoveTree(base);
+      return 2;
+    }
+    RunHost(self, folder, root, limit);
+    const int status = RunHost(self, folder, root, -1);
+    RemoveTree(root);
+    if (status == 0) {
+      ++clean;
+    } else {
+      ++faulty;
+      std::printf("cut at %ld of %ld bytes: the next host %s (status %d)\n", limit, size,
+                  status == 1 ? "opened the file with another reader" : "failed", status);
+    }
+  }
+  RemoveTree(base);
+  std::printf("cuts %d of a %ld-byte cache: clean %d, faulty %d\n", steps + 1, size, clean, faulty);
+  return faulty == 0 ? 0 : 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: wu_fio_cache_host rounds ROUNDS HOSTS [SPACING]\n"
+               "       wu_fio_cache_host cuts STEPS\n"
                "       wu_fio_cache_host host FOLDER [DELAY]\n");
   return 2;
 }
@@ -205,6 +302,11 @@ int main(int argc, char** argv) {
     int spacing = argc == 5 ? std::atoi(argv[4]) : 0;
     if (rounds < 1 || hosts < 1 || hosts > 64 || spacing < 0 || spacing > 1000) return Usage();
     return Rounds(rounds, hosts, spacing);
+  }
+  if (argc == 3 && std::string(argv[1]) == "cuts") {
+    int steps = std::atoi(argv[2]);
+    if (steps < 1 || steps > 10000) return Usage();
+    return Cuts(steps);
   }
   return Usage();
 }

@@ -309,5 +309,17 @@ TEST(CacheHostsTest, HostsStartedTogetherOnAnEmptyCacheAgree) {
   EXPECT_EQ(status, 0);
 }
 
+// A first write of the cache cut short anywhere (its files limited to a
+// size, as on a full disk; a host killed midway leaves the same) leaves
+// no library fresh without its classes: the next host probes it again and
+// opens the file with the reader class it names.
+TEST(CacheHostsTest, AWriteCutShortLeavesNoLibraryFreshWithoutItsClasses) {
+  const int status = wutest::RunBounded([] {
+    execl(WU_FIO_CACHE_HOST, WU_FIO_CACHE_HOST, "cuts", "80", static_cast<char*>(nullptr));
+    return 127;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace fio_test
