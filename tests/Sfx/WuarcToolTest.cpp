@@ -1555,29 +1555,32 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
   for (const Case& c : cases) check("data.ach", c);
 
   // An archive made elsewhere may store its names with '/' ("docs/readme.txt",
-  // as the listing shows them): a name or pattern given with '/' finds them.
+  // "./d/b.txt", as the listing shows them): a name or pattern given with
+  // '/' finds them. Each archive is made by wuarc and given such names
+  // (UTF-16LE, in its local and its central records, of the same length).
+  auto stored = [&](const std::string& archive, const std::string& sources,
+                    const std::vector<std::pair<std::string, std::string>>& names) {
+    ASSERT_EQ(0, Wuarc("create " + archive + " --store " + sources, dir).status);
+    auto utf16 = [](const std::string& text) {
+      std::string units;
+      for (char c : text) units += {c, '\0'};
+      return units;
+    };
+    std::string bytes = GetFile(P(archive));
+    for (const auto& [from, to] : names) {
+      int replaced = 0;
+      for (size_t at = bytes.find(utf16(from)); at != std::string::npos; at = bytes.find(utf16(from), at), ++replaced)
+        bytes.replace(at, utf16(from).size(), utf16(to));
+      ASSERT_EQ(2, replaced) << from;
+    }
+    PutFile(P(archive), bytes);
+  };
   MakeDir("docs");
   MakeDir("docs/sub");
   PutFile(P("docs/readme.txt"), "r");
   PutFile(P("docs/sub/x.txt"), "x");
-  ASSERT_EQ(0, Wuarc("create fwd.ach --store docs/readme.txt docs/sub/x.txt", dir).status);
-  std::string bytes = GetFile(P("fwd.ach"));
-  // Each name as it is stored (UTF-16LE) with its '\\' made '/'.
-  auto utf16 = [](const std::string& text) {
-    std::string units;
-    for (char c : text) units += {c, '\0'};
-    return units;
-  };
-  for (const std::string stored : {"docs\\readme.txt", "docs\\sub\\x.txt"}) {
-    const std::string name = utf16(stored);
-    std::string slashed = name;
-    std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    int replaced = 0;
-    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at), ++replaced)
-      bytes.replace(at, name.size(), slashed);
-    ASSERT_EQ(2, replaced) << stored;  // its local and its central record
-  }
-  PutFile(P("fwd.ach"), bytes);
+  ASSERT_NO_FATAL_FAILURE(stored("fwd.ach", "docs/readme.txt docs/sub/x.txt",
+                                 {{"docs\\readme.txt", "docs/readme.txt"}, {"docs\\sub\\x.txt", "docs/sub/x.txt"}}));
   ASSERT_NE(std::string::npos, Wuarc("list fwd.ach", dir).output.find(" docs/sub/x.txt\n"));
   const Case slashed[] = {
       {"docs/readme.txt", "docs/|docs/readme.txt", "1 entry"},
@@ -1589,6 +1592,21 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
       {"docs/typo.txt docs/readme.txt", nullptr, nullptr, "docs/typo.txt"},
   };
   for (const Case& c : slashed) check("fwd.ach", c);
+  // Names stored both ways in one archive: an exact name picks the entry
+  // whose whole name it is in its case, whichever way it was stored, and a
+  // pattern takes the entries of both.
+  PutFile(P("docs/README.TXT"), "R");
+  MakeDir("dot");
+  PutFile(P("dot/b.txt"), "b");
+  ASSERT_NO_FATAL_FAILURE(stored("mix.ach", "docs/README.TXT docs/readme.txt dot/b.txt",
+                                 {{"docs\\readme.txt", "docs/readme.txt"}, {"dot\\b.txt", "./d/b.txt"}}));
+  const Case mixed[] = {
+      {"docs/readme.txt", "docs/|docs/readme.txt", "docs\\README.TXT"},
+      {"DOCS/README.TXT", "docs/|docs/README.TXT", "docs/readme.txt"},
+      {"'docs/*'", "docs/|docs/README.TXT|docs/readme.txt", "1 entry"},
+      {"./d/b.txt", "d/|d/b.txt", "2 entries"},
+  };
+  for (const Case& c : mixed) check("mix.ach", c);
   // A leading '/' is dropped as create drops it, with its notice.
   ToolRun r = Wuarc("create abs.ach " + P("top.txt"), dir);
   ASSERT_EQ(0, r.status) << r.output;

@@ -100,9 +100,12 @@ constexpr const char kUsage[] =
     "is that text in any case. Names and patterns are read as create reads\n"
     "a PATH: '/' separates folders as '\\' does, \"./\" and a leading '/' are\n"
     "dropped (\"./payload/a.txt\" is payload\\a.txt; \"payload/*\" all below it;\n"
-    "\"payload/\" and \"payload/.\" its own entry). A name given with '/'\n"
-    "that matches no entry so is tried with '/' between its folders, as an\n"
-    "archive made elsewhere may store it (\"docs/readme.txt\", \"docs/*\").\n"
+    "\"payload/\" and \"payload/.\" its own entry). A name given with '/' is\n"
+    "also tried with '/' between its folders and then as given, as an\n"
+    "archive made elsewhere may store it so (\"docs/readme.txt\", \"docs/*\",\n"
+    "\"./d/b.txt\"): a pattern takes the entries of every form; a name takes\n"
+    "the first form that matches, the form with '\\' first, but a form that\n"
+    "is an entry's whole name in its case before one that is none.\n"
     "Extract and delete take them in turn: the first that matches no entry\n"
     "is named and ends the command, status 1; what those before it matched\n"
     "is extracted or deleted.\n"
@@ -583,12 +586,14 @@ bool StoredFolderOf(const std::string& path, bool below, std::string* folder, st
 // the archive refuses a pattern so short, and its error would show text
 // that was never given; such a name matches no entry, as it did before it
 // was read so.
-// A name given with '/' also has `slashed`, the same parts joined by '/':
-// an archive made elsewhere may store "docs/readme.txt", which the listing
-// shows so; that form is tried when the one with '\' matches no entry.
+// A name given with '/' also has `slashed`, the same parts joined by '/',
+// and `given`, the text as it was given: an archive made elsewhere may
+// store "docs/readme.txt" or "./docs/readme.txt", which the listing shows
+// so (FormsInTurn says when those forms are tried).
 struct EntryPattern {
   std::u16string pattern;
   std::u16string slashed;  // empty when the name holds no '/'
+  std::u16string given;    // empty when the name holds no '/'
 };
 
 std::vector<EntryPattern> EntryPatternsOf(const Options& o) {
@@ -609,14 +614,47 @@ std::vector<EntryPattern> EntryPatternsOf(const Options& o) {
     if (!name.empty() && (tail.empty() || tail == ".")) name += '\\';
     std::u16string pattern = W(name);
     if (pattern.size() == 1 && pattern != W(text)) pattern.clear();
-    std::u16string slashed;
+    std::u16string slashed, given;
     if (text.find('/') != std::string::npos) {
       slashed = pattern;
       std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
+      given = W(text);
     }
-    patterns.push_back({pattern, slashed});
+    patterns.push_back({pattern, slashed, given});
   }
   return patterns;
+}
+
+// The forms of a name in the order they are tried: the form with '\'
+// first, then, for a name given with '/', the form with '/' and last the
+// text as given, each when those before it matched no entry; but a form
+// that is an entry's whole name in its case comes before those that are
+// none (an exact name picks the entry of its own case, whichever way it
+// was stored). `every`: a pattern with a wildcard tries every form, as an
+// archive may hold names stored either way.
+std::vector<std::u16string> FormsInTurn(CArchive2& archive, const EntryPattern& name, bool* every) {
+  std::vector<std::u16string> forms{name.pattern};
+  for (const std::u16string& form : {name.slashed, name.given})
+    if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+  *every = false;
+  tARCPATTERN p;
+  if (forms.size() == 1 || !ArcParsePattern(name.slashed.c_str(), &p)) return forms;
+  if (p.kind != ArcPatternKind::kExact) {
+    *every = true;
+    return forms;
+  }
+  std::vector<bool> inCase(forms.size(), false);
+  WCHAR entry[kUmNameUnits];
+  for (LONG i = 0; i < archive.GetArchiveCount(); ++i) {
+    if (archive.GetEntryName(i, entry, kUmNameUnits) != 0) continue;
+    for (size_t k = 0; k < forms.size(); ++k)
+      inCase[k] = inCase[k] || (ArcParsePattern(forms[k].c_str(), &p) && ArcPatternIsNameInCase(p, entry));
+  }
+  std::vector<std::u16string> ordered;
+  for (bool first : {true, false})
+    for (size_t k = 0; k < forms.size(); ++k)
+      if (inCase[k] == first) ordered.push_back(forms[k]);
+  return ordered;
 }
 
 // The full path of `path` as the archive makes it, without a trailing
@@ -875,12 +913,15 @@ int CmdDelete(const Options& o) {
   };
   size_t matched = 0;  // the names before the first that matches no entry
   for (; matched < patterns.size(); ++matched) {
-    if (marks(patterns[matched].pattern)) continue;
-    if (SUCCEEDED(hr) && marks(patterns[matched].slashed)) continue;
-    // A pattern that fails abandons the work copy unclosed, as nothing to
-    // delete does: the archive stays as it was.
-    if (FAILED(hr)) return Result(hr, progress, "delete");
-    break;
+    bool every = false, took = false;
+    for (const std::u16string& form : FormsInTurn(archive, patterns[matched], &every)) {
+      if (took && !every) break;
+      took = marks(form) || took;
+      // A pattern that fails abandons the work copy unclosed, as nothing
+      // to delete does: the archive stays as it was.
+      if (FAILED(hr)) return Result(hr, progress, "delete");
+    }
+    if (!took) break;
   }
   if (matched < patterns.size()) {
     progress.EndLine();
@@ -968,10 +1009,14 @@ int CmdExtract(const Options& o) {
     const std::vector<EntryPattern> patterns = EntryPatternsOf(o);
     for (size_t i = 1; i < o.args.size() && SUCCEEDED(hr); ++i) {
       // A name that is nothing read so ("./") matches no entry.
-      const EntryPattern& name = patterns[i - 1];
-      hr = name.pattern.empty() ? 1 : archive.ExtractEntry(name.pattern.c_str(), folder.c_str(), flags);
-      if (hr == 1 && !name.slashed.empty())
-        hr = archive.ExtractEntry(name.slashed.c_str(), folder.c_str(), flags);
+      bool every = false;
+      hr = 1;
+      for (const std::u16string& form : FormsInTurn(archive, patterns[i - 1], &every)) {
+        if (hr == 0 && !every) break;
+        const HRESULT one = form.empty() ? 1 : archive.ExtractEntry(form.c_str(), folder.c_str(), flags);
+        hr = FAILED(one) ? one : hr == 0 || one == 0 ? 0 : 1;
+        if (FAILED(hr)) break;
+      }
       if (hr == 1) {
         progress.EndLine();
         std::fprintf(stderr, "wuarc: no entry matches %s\n", Shown(o.args[i]).c_str());
