@@ -1548,6 +1548,7 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
       {"../payload/a.txt", nullptr, nullptr, "../payload/a.txt"},
       {"./", nullptr, nullptr, "./"},
       {"'./*'", nullptr, nullptr, "./*"},
+      {"payload/a.txt /", "payload/|payload/a.txt", "6 entries", "/"},
       {"payload/a.txt payload/typo.txt top.txt", "payload/|payload/a.txt", "6 entries",
        "payload/typo.txt"},
       {"payload/typo.txt payload/a.txt", nullptr, nullptr, "payload/typo.txt"},
@@ -1595,18 +1596,28 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
   // Names stored both ways in one archive: an exact name picks the entry
   // whose whole name it is in its case, whichever way it was stored, and a
   // pattern takes the entries of both.
+  // The text as given is tried last, so that no entry is taken twice
+  // ("./a*" is "a*", whose file-name part "ab.txt" of "./ab.txt" matches).
   PutFile(P("docs/README.TXT"), "R");
   MakeDir("dot");
   PutFile(P("dot/b.txt"), "b");
-  ASSERT_NO_FATAL_FAILURE(stored("mix.ach", "docs/README.TXT docs/readme.txt dot/b.txt",
-                                 {{"docs\\readme.txt", "docs/readme.txt"}, {"dot\\b.txt", "./d/b.txt"}}));
+  PutFile(P("zzab.txt"), "z");
+  ASSERT_NO_FATAL_FAILURE(stored("mix.ach", "docs/README.TXT docs/readme.txt dot/b.txt zzab.txt",
+                                 {{"docs\\readme.txt", "docs/readme.txt"},
+                                  {"dot\\b.txt", "./d/b.txt"},
+                                  {"zzab.txt", "./ab.txt"}}));
   const Case mixed[] = {
       {"docs/readme.txt", "docs/|docs/readme.txt", "docs\\README.TXT"},
       {"DOCS/README.TXT", "docs/|docs/README.TXT", "docs/readme.txt"},
-      {"'docs/*'", "docs/|docs/README.TXT|docs/readme.txt", "1 entry"},
-      {"./d/b.txt", "d/|d/b.txt", "2 entries"},
+      {"'docs/*'", "docs/|docs/README.TXT|docs/readme.txt", "2 entries"},
+      {"./d/b.txt", "d/|d/b.txt", "3 entries"},
+      {"'./a*'", "ab.txt", "3 entries"},
+      {"'./d/*'", "d/|d/b.txt", "3 entries"},
   };
   for (const Case& c : mixed) check("mix.ach", c);
+  ToolRun once = Wuarc("extract mix.ach -d once './a*'", dir);  // no file asked about twice
+  EXPECT_EQ(0, once.status) << once.output;
+  EXPECT_EQ("ab.txt", TreeOf(P("once")));
   // A leading '/' is dropped as create drops it, with its notice.
   ToolRun r = Wuarc("create abs.ach " + P("top.txt"), dir);
   ASSERT_EQ(0, r.status) << r.output;

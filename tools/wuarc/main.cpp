@@ -103,9 +103,9 @@ constexpr const char kUsage[] =
     "\"payload/\" and \"payload/.\" its own entry). A name given with '/' is\n"
     "also tried with '/' between its folders and then as given, as an\n"
     "archive made elsewhere may store it so (\"docs/readme.txt\", \"docs/*\",\n"
-    "\"./d/b.txt\"): a pattern takes the entries of every form; a name takes\n"
-    "the first form that matches, the form with '\\' first, but a form that\n"
-    "is an entry's whole name in its case before one that is none.\n"
+    "\"./d/b.txt\"), each form when those before it matched no entry; a\n"
+    "pattern takes the entries of the first two forms both, and a form that\n"
+    "is an entry's whole name in its case goes before those that are none.\n"
     "Extract and delete take them in turn: the first that matches no entry\n"
     "is named and ends the command, status 1; what those before it matched\n"
     "is extracted or deleted.\n"
@@ -625,22 +625,29 @@ std::vector<EntryPattern> EntryPatternsOf(const Options& o) {
   return patterns;
 }
 
-// The forms of a name in the order they are tried: the form with '\'
-// first, then, for a name given with '/', the form with '/' and last the
-// text as given, each when those before it matched no entry; but a form
-// that is an entry's whole name in its case comes before those that are
-// none (an exact name picks the entry of its own case, whichever way it
-// was stored). `every`: a pattern with a wildcard tries every form, as an
-// archive may hold names stored either way.
-std::vector<std::u16string> FormsInTurn(CArchive2& archive, const EntryPattern& name, bool* every) {
+// The forms of a name in the order they are tried, each when those before
+// it matched no entry: the form with '\\' first, then, for a name given
+// with '/', the form with '/' and last the text as given (but a text of
+// one character, which is no pattern); a form that is an entry's whole
+// name in its case comes before those that are none (an exact name picks
+// the entry of its own case, whichever way it was stored). `both`: a
+// pattern with a wildcard tries the first two forms both, as an archive
+// may hold names stored either way (no entry matches both of them, as one
+// name holds the separator the other does not). The forms after the first
+// hold a '/' and match only names that hold one: `slashes` says whether
+// the archive holds such a name (AnyNameHoldsSlash); without one they are
+// not tried.
+std::vector<std::u16string> FormsInTurn(CArchive2& archive, const EntryPattern& name, bool slashes,
+                                        bool* both) {
   std::vector<std::u16string> forms{name.pattern};
   for (const std::u16string& form : {name.slashed, name.given})
-    if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
-  *every = false;
+    if (slashes && form.size() > 1 && std::find(forms.begin(), forms.end(), form) == forms.end())
+      forms.push_back(form);
+  *both = false;
   tARCPATTERN p;
-  if (forms.size() == 1 || !ArcParsePattern(name.slashed.c_str(), &p)) return forms;
+  if (forms.size() == 1 || !ArcParsePattern(forms[1].c_str(), &p)) return forms;
   if (p.kind != ArcPatternKind::kExact) {
-    *every = true;
+    *both = forms[1] == name.slashed;
     return forms;
   }
   std::vector<bool> inCase(forms.size(), false);
@@ -655,6 +662,16 @@ std::vector<std::u16string> FormsInTurn(CArchive2& archive, const EntryPattern& 
     for (size_t k = 0; k < forms.size(); ++k)
       if (inCase[k] == first) ordered.push_back(forms[k]);
   return ordered;
+}
+
+// Whether an entry's name holds a '/' (an archive made elsewhere).
+bool AnyNameHoldsSlash(CArchive2& archive) {
+  WCHAR entry[kUmNameUnits];
+  for (LONG i = 0; i < archive.GetArchiveCount(); ++i)
+    if (archive.GetEntryName(i, entry, kUmNameUnits) == 0 &&
+        std::u16string_view(entry).find(u'/') != std::u16string_view::npos)
+      return true;
+  return false;
 }
 
 // The full path of `path` as the archive makes it, without a trailing
@@ -889,6 +906,7 @@ int CmdDelete(const Options& o) {
   // already marked is one it takes (an exact name's pick is among those
   // it matches). A name that is nothing read so ("./") matches no entry.
   const std::vector<EntryPattern> patterns = EntryPatternsOf(o);
+  const bool slashes = AnyNameHoldsSlash(archive);
   const LONG count = archive.GetArchiveCount();
   LONG marked = 0;  // entries marked so far
   // Whether `pattern` matched; false with `hr` set when it failed.
@@ -913,9 +931,11 @@ int CmdDelete(const Options& o) {
   };
   size_t matched = 0;  // the names before the first that matches no entry
   for (; matched < patterns.size(); ++matched) {
-    bool every = false, took = false;
-    for (const std::u16string& form : FormsInTurn(archive, patterns[matched], &every)) {
-      if (took && !every) break;
+    bool both = false, took = false;
+    const std::vector<std::u16string> forms = FormsInTurn(archive, patterns[matched], slashes, &both);
+    for (size_t k = 0; k < forms.size(); ++k) {
+      const std::u16string& form = forms[k];
+      if (took && !(both && k == 1)) break;
       took = marks(form) || took;
       // A pattern that fails abandons the work copy unclosed, as nothing
       // to delete does: the archive stays as it was.
@@ -1007,12 +1027,15 @@ int CmdExtract(const Options& o) {
     hr = archive.ExtractAll(folder.c_str(), flags);
   } else {
     const std::vector<EntryPattern> patterns = EntryPatternsOf(o);
+    const bool slashes = AnyNameHoldsSlash(archive);
     for (size_t i = 1; i < o.args.size() && SUCCEEDED(hr); ++i) {
       // A name that is nothing read so ("./") matches no entry.
-      bool every = false;
+      bool both = false;
       hr = 1;
-      for (const std::u16string& form : FormsInTurn(archive, patterns[i - 1], &every)) {
-        if (hr == 0 && !every) break;
+      const std::vector<std::u16string> forms = FormsInTurn(archive, patterns[i - 1], slashes, &both);
+      for (size_t k = 0; k < forms.size(); ++k) {
+        const std::u16string& form = forms[k];
+        if (hr == 0 && !(both && k == 1)) break;
         const HRESULT one = form.empty() ? 1 : archive.ExtractEntry(form.c_str(), folder.c_str(), flags);
         hr = FAILED(one) ? one : hr == 0 || one == 0 ? 0 : 1;
         if (FAILED(hr)) break;
