@@ -392,20 +392,22 @@ HRESULT CWuFileIOManager::WriteCache(DWORD flags) {
   if (!cache.IsValid()) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   if (flags & 2) cache.DeleteFile();
   HRESULT result = S_OK;
-  auto keep = [&result](HRESULT hr) {
+  bool libraryFailed = false;  // a write of the library being written failed
+  auto keep = [&](HRESULT hr) {
     if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+    if (FAILED(hr)) libraryFailed = true;
   };
   // A library's first record clears the library's section; the library's
   // other records are then written too, so that no class key is lost.
   // The library's "ModTime" is written last, once all its classes are,
-  // and only when nothing failed before it: a write cut short (a full
+  // and only when none of its writes failed: a write cut short (a full
   // disk, a host killed midway) leaves the library stale, to be probed
   // again, never fresh without its classes.
   bool wholeLibrary = false;
   std::u16string timeSection;  // the library whose "ModTime" is still to be written
   DWORD time = 0;
   auto writeTime = [&] {
-    if (!timeSection.empty() && SUCCEEDED(result)) {
+    if (!timeSection.empty() && !libraryFailed) {
       cache.SetSection(timeSection.c_str());
       keep(cache.WriteInt(u"ModTime", static_cast<int>(time)));
     }
@@ -421,6 +423,7 @@ HRESULT CWuFileIOManager::WriteCache(DWORD flags) {
     std::u16string library = LibrarySection(record);
     cache.SetSection(library.c_str());
     if (record->flags & WUFIO_PLUGIN_FIRST) {
+      libraryFailed = false;
       keep(cache.ClearSection());
       keep(cache.WriteString(u"Path", record->path));
       timeSection = library;

@@ -103,6 +103,20 @@ TEST_F(CacheTest, ANewModificationTimeCausesAProbe) {
             std::string::npos);
 }
 
+// A library whose cache section cannot be written (a file name holding
+// ']', which no section name holds) is probed again at every start, and
+// only it: the library after it is trusted from the cache.
+TEST_F(CacheTest, ALibraryThatCannotBeCachedLeavesTheOthersCached) {
+  const std::string odd = dir_ + "/basic]x.so";
+  ASSERT_TRUE(CopyFileW(U16(PluginPath("fio_test_basic")).c_str(), U16(odd).c_str(), FALSE));
+  WriteConfig("a.Fio2007-Config", {{"a", odd}, {"b", PluginPath("fio_test_keys")}});
+  Create(0)->Release();
+  wu_test::ResetPluginCounts();
+  Create(0)->Release();
+  EXPECT_EQ(PluginCountsOf("fio_test_basic")[kWuFioTestLoads], 1);
+  EXPECT_EQ(PluginCountsOf("fio_test_keys")[kWuFioTestLoads], 0);
+}
+
 TEST_F(CacheTest, AnotherLanguageRewritesTheClassSections) {
   WriteConfig("a.Fio2007-Config", {{"basic", PluginPath("fio_test_basic")}});
   Create(0)->Release();
