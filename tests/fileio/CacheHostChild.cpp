@@ -14,13 +14,13 @@
 //       each faulty round and a closing count. Exit status: 0 when every
 //       round was clean, 1 when a host opened the file with another
 //       reader or failed, 2 for a wrong command line or a set-up failure.
-//   wu_fio_cache_host cuts STEPS
-//       Cuts the first write of the cache short at STEPS sizes from none
-//       to its whole size (a full disk, as a host killed midway leaves
-//       it): a host is started on an empty cache with its files limited
-//       to that size, then another without a limit. Prints each size
-//       after which the second host opened the file with another reader
-//       or failed, and a closing count; exit status as for rounds.
+//   wu_fio_cache_host cuts BYTES
+//       Cuts the first write of the cache short at every BYTES bytes from
+//       none to its whole size (a full disk, as a host killed midway
+//       leaves it): a host is started on an empty cache with its files
+//       limited to that size, then another without a limit. Prints each
+//       size after which the second host opened the file with another
+//       reader or failed, and a closing count; exit status as for rounds.
 //   wu_fio_cache_host host FOLDER [DELAY]
 //       One host of a round: waits until its standard input ends (the
 //       start of the round) and then DELAY milliseconds, starts a manager
@@ -204,9 +204,11 @@ int Rounds(int rounds, int hosts, int spacing) {
 }
 
 // Runs one host on `folder` with the state root `root`, its files limited
-// to `limit` bytes (none: -1); its exit status, -1 when a signal ended it.
-int RunHost(const std::string& self, const std::string& folder, const std::string& root,
-            long limit) {
+// to `limit` bytes (none: -1), in a child of this process (which has made
+// no manager and runs no thread: the child starts as a new host would);
+// its exit status, -1 when a signal ended it.
+int RunHost(const std::string& folder, const std::string& root, long limit) {
+  std::fflush(nullptr);  // what this process wrote is written once
   const pid_t driver = getpid();
   const pid_t child = fork();
   if (child < 0) return -1;
@@ -222,8 +224,7 @@ int RunHost(const std::string& self, const std::string& folder, const std::strin
       if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(2);
     }
     setenv(platform::kStateRootVariable, root.c_str(), 1);
-    execl(self.c_str(), self.c_str(), "host", folder.c_str(), static_cast<char*>(nullptr));
-    _exit(2);
+    _exit(Host(folder, 0));
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -247,13 +248,13 @@ long SizeOfFileBelow(const std::string& folder, const char* name) {
   return found;
 }
 
-int Cuts(int steps) {
+int Cuts(int bytes) {
   std::string self, base, folder;
   if (!SetUp(&self, &base, &folder)) return 2;
   // The whole cache, as one host writes it.
   const std::string whole = base + "/whole";
   long size = -1;
-  if (mkdir(whole.c_str(), 0700) == 0 && RunHost(self, folder, whole, -1) == 0)
+  if (mkdir(whole.c_str(), 0700) == 0 && RunHost(folder, whole, -1) == 0)
     size = SizeOfFileBelow(whole, "FFCache_x86.ini");
   if (size <= 0) {
     std::fprintf(stderr, "no cache was written\n");
@@ -261,15 +262,14 @@ int Cuts(int steps) {
     return 2;
   }
   int clean = 0, faulty = 0;
-  for (int step = 0; step <= steps; ++step) {
-    const long limit = size * step / steps;
-    const std::string root = base + "/cut" + std::to_string(step);
+  for (long limit = 0; limit < size + bytes; limit += bytes) {
+    const std::string root = base + "/cut" + std::to_string(limit);
     if (mkdir(root.c_str(), 0700) != 0) {
       RemoveTree(base);
       return 2;
     }
-    RunHost(self, folder, root, limit);
-    const int status = RunHost(self, folder, root, -1);
+    RunHost(folder, root, limit);
+    const int status = RunHost(folder, root, -1);
     RemoveTree(root);
     if (status == 0) {
       ++clean;
@@ -280,14 +280,15 @@ int Cuts(int steps) {
     }
   }
   RemoveTree(base);
-  std::printf("cuts %d of a %ld-byte cache: clean %d, faulty %d\n", steps + 1, size, clean, faulty);
+  std::printf("cuts every %d bytes of a %ld-byte cache: clean %d, faulty %d\n", bytes, size, clean,
+              faulty);
   return faulty == 0 ? 0 : 1;
 }
 
 int Usage() {
   std::fprintf(stderr,
                "usage: wu_fio_cache_host rounds ROUNDS HOSTS [SPACING]\n"
-               "       wu_fio_cache_host cuts STEPS\n"
+               "       wu_fio_cache_host cuts BYTES\n"
                "       wu_fio_cache_host host FOLDER [DELAY]\n");
   return 2;
 }
@@ -304,9 +305,9 @@ int main(int argc, char** argv) {
     return Rounds(rounds, hosts, spacing);
   }
   if (argc == 3 && std::string(argv[1]) == "cuts") {
-    int steps = std::atoi(argv[2]);
-    if (steps < 1 || steps > 10000) return Usage();
-    return Cuts(steps);
+    int bytes = std::atoi(argv[2]);
+    if (bytes < 1 || bytes > 1 << 20) return Usage();
+    return Cuts(bytes);
   }
   return Usage();
 }

@@ -326,10 +326,11 @@ TEST(CacheHostsTest, HostsStartedTogetherOnAnEmptyCacheAgree) {
 // A first write of the cache cut short anywhere (its files limited to a
 // size, as on a full disk; a host killed midway leaves the same) leaves
 // no library fresh without its classes: the next host probes it again and
-// opens the file with the reader class it names.
+// opens the file with the reader class it names. Every 32 bytes: no line
+// of a class key is shorter.
 TEST(CacheHostsTest, AWriteCutShortLeavesNoLibraryFreshWithoutItsClasses) {
   const int status = wutest::RunBounded([] {
-    execl(WU_FIO_CACHE_HOST, WU_FIO_CACHE_HOST, "cuts", "80", static_cast<char*>(nullptr));
+    execl(WU_FIO_CACHE_HOST, WU_FIO_CACHE_HOST, "cuts", "32", static_cast<char*>(nullptr));
     return 127;
   });
   EXPECT_EQ(status, 0);
