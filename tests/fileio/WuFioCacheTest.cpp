@@ -14,7 +14,9 @@
 // After the library's headers: <fcntl.h> makes LOCK_WRITE a macro, which
 // the COM header declares as a constant.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,13 +329,18 @@ TEST(CacheHostsTest, HostsStartedTogetherOnAnEmptyCacheAgree) {
 // size, as on a full disk; a host killed midway leaves the same) leaves
 // no library fresh without its classes: the next host probes it again and
 // opens the file with the reader class it names. Every 32 bytes: no line
-// of a class key is shorter.
+// of a class key is shorter. The driver ends with this process, and each
+// of its hosts with it or by itself after 30 seconds.
 TEST(CacheHostsTest, AWriteCutShortLeavesNoLibraryFreshWithoutItsClasses) {
-  const int status = wutest::RunBounded([] {
+  std::fflush(nullptr);
+  const pid_t driver = fork();
+  ASSERT_GE(driver, 0);
+  if (driver == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     execl(WU_FIO_CACHE_HOST, WU_FIO_CACHE_HOST, "cuts", "32", static_cast<char*>(nullptr));
-    return 127;
-  });
-  EXPECT_EQ(status, 0);
+    _exit(127);
+  }
+  EXPECT_EQ(wutest::StatusOfChild(driver), 0);
 }
 
 }  // namespace
