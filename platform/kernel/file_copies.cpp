@@ -62,13 +62,6 @@ int CopyBytes(int from, int to) {
   }
 }
 
-// A character or block device, a fifo or a socket: a name that a copy, a
-// move or a replacing write never replaces with a regular file (/dev/null
-// would become a file that fills up).
-bool IsDeviceKind(mode_t mode) {
-  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
-}
-
 void SyncFolderOf(const std::string& path) {
   UniqueFd dir(open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) fsync(dir.get());
@@ -98,7 +91,7 @@ DWORD CopyFilePaths(const std::string& from, const std::string& to, bool fail_if
   struct stat dst;
   if (lstat(to.c_str(), &dst) == 0) {
     if (fail_if_exists) return ERROR_FILE_EXISTS;
-    if (S_ISDIR(dst.st_mode) || IsDeviceKind(dst.st_mode)) return ERROR_ACCESS_DENIED;
+    if (S_ISDIR(dst.st_mode) || platform::IsDeviceKind(dst.st_mode)) return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(dst.st_mode) && !(dst.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
     if (KeyOf(dst) == KeyOf(sst)) return ERROR_SHARING_VIOLATION;
     if (HeldWithout(KeyOf(dst), FILE_SHARE_WRITE)) return ERROR_SHARING_VIOLATION;
@@ -138,7 +131,7 @@ DWORD MoveImpl(const std::string& from, const std::string& to, DWORD flags) {
   struct stat dst;
   if (lstat(to.c_str(), &dst) == 0 && KeyOf(dst) != KeyOf(sst)) {
     if (!replace) return ERROR_ALREADY_EXISTS;
-    if (S_ISDIR(dst.st_mode) || S_ISDIR(sst.st_mode) || IsDeviceKind(dst.st_mode))
+    if (S_ISDIR(dst.st_mode) || S_ISDIR(sst.st_mode) || platform::IsDeviceKind(dst.st_mode))
       return ERROR_ACCESS_DENIED;
     if (!S_ISLNK(dst.st_mode) && !(dst.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
     if (HeldWithout(KeyOf(dst), FILE_SHARE_DELETE)) return ERROR_SHARING_VIOLATION;
@@ -317,7 +310,7 @@ BOOL WriteFileReplacing(LPCWSTR target, LPCVOID bytes, DWORD size, bool replace,
     // A device, fifo or socket there is never replaced; no work file is made.
     std::string replaced;
     if (MapName(file.c_str(), &replaced) && lstat(replaced.c_str(), &st) == 0 &&
-        IsDeviceKind(st.st_mode))
+        platform::IsDeviceKind(st.st_mode))
       return Fail(ERROR_ACCESS_DENIED);
     // The new file is named after the one it replaces with its dots made
     // '_', so that searches for the file's kind ("*.png") do not see it

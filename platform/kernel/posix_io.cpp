@@ -57,9 +57,7 @@ std::string Utf8Prefix(const std::string& name, size_t size) {
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
   // A device, fifo or socket at the name is never replaced by a file.
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 &&
-      (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
-    return EACCES;
+  if (lstat(path.c_str(), &st) == 0 && IsDeviceKind(st.st_mode)) return EACCES;
   // The temporary file is the name + ".XXXXXX", with the name shortened
   // when that would pass the file system's name length.
   constexpr size_t kSuffix = 7;

@@ -2,6 +2,7 @@
 // area of its own, and not for use outside platform/).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -26,6 +27,13 @@ size_t NameMaxIn(const std::string& folder);
 // The first `size` bytes of the UTF-8 name `name`, or fewer, so that no
 // character is cut in two: for a name shortened to fit a name length.
 std::string Utf8Prefix(const std::string& name, size_t size);
+
+// A character or block device, a fifo or a socket: a name that a copy, a
+// move or a replacing write never replaces with a regular file (/dev/null
+// would become a file that fills up).
+inline bool IsDeviceKind(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
 
 // Replaces the contents of `path` atomically: the bytes go to a temporary
 // file in the same folder, are flushed to disk, get `mode`, and the file is
