@@ -5,13 +5,16 @@
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -75,6 +78,21 @@ class FileSizeLimit {
   struct rlimit old_ = {};
   void (*handler_)(int) = SIG_DFL;
 };
+
+// Leaves a Unix socket's name at `path` (bound, then closed), as a
+// running service leaves one; false when it cannot (a path too long for a
+// socket address).
+inline bool MakeSocket(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool bound =
+      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return bound;
+}
 
 // In a child process: ends it with what `body` returns (0..255).
 [[noreturn]] inline void ExitWith(const std::function<int()>& body) {

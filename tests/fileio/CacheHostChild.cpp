@@ -33,12 +33,9 @@
 #include <ftw.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +46,7 @@
 #include "fileio/WuFioPaths.h"
 #include "platform/kernel/locale.h"
 #include "platform/kernel/state.h"
+#include "tests/common/TestUtil.h"
 #include "tests/fileio/plugins/FioTestIds.h"
 
 namespace {
@@ -133,12 +131,7 @@ bool RunRound(const std::string& self, const std::string& folder, const std::str
   // Closing the gate's writing end is every host's start.
   close(gate[1]);
   statuses->clear();
-  for (pid_t child : started) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    statuses->push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  }
+  for (pid_t child : started) statuses->push_back(wutest::StatusOfChild(child));
   return ok;
 }
 
@@ -217,19 +210,13 @@ int RunHost(const std::string& folder, const std::string& root, long limit) {
     if (getppid() != driver) _exit(2);
     alarm(kHostSeconds);
     if (!std::freopen("/dev/null", "r", stdin)) _exit(2);
-    if (limit >= 0) {
-      // A write past the limit fails (EFBIG) as on a full disk.
-      signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit size = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-      if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(2);
-    }
     setenv(platform::kStateRootVariable, root.c_str(), 1);
+    if (limit < 0) _exit(Host(folder, 0));
+    // A write past the limit fails (EFBIG) as on a full disk.
+    wutest::FileSizeLimit size(static_cast<rlim_t>(limit));
     _exit(Host(folder, 0));
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return wutest::StatusOfChild(child);
 }
 
 // The size of the file named `name` below `folder`; -1 when there is none.

@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,18 +35,6 @@ using wutest::U16;
 using wutest::U8;
 
 // A fresh folder with helpers to lay out files, folders and links in it.
-// Leaves a socket's name at `path` (bound, then closed).
-void LeaveSocket(const std::string& path) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
-  close(fd);
-}
-
 class WuFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1027,7 +1013,7 @@ TEST_F(WuMoveFolderTest, FifosDevicesAndSocketsInATreeAreWalkedWithoutWaiting) {
   const std::u16string source = Path("src");
   EXPECT_EQ(0, RunBounded([&] { return WuCanMoveFolder(source.c_str()) == S_OK ? 0 : 1; }));
 
-  ASSERT_NO_FATAL_FAILURE(LeaveSocket(Linux("src/sub/sock")));
+  ASSERT_TRUE(wutest::MakeSocket(Linux("src/sub/sock")));
   const std::vector<std::string> tree = TreeNames(Linux("src"));
   Folder("copy");
 
@@ -1091,7 +1077,7 @@ TEST_F(WuMoveFolderTest, ATreeNeverReplacesADeviceFifoOrSocketInTheDestination) 
   Folder("dst/sub");
   Link(Linux("null"), "dst/debug.log");
   ASSERT_EQ(0, mkfifo(Linux("dst/sub/pipe").c_str(), 0600));
-  ASSERT_NO_FATAL_FAILURE(LeaveSocket(Linux("dst/sub/sock")));
+  ASSERT_TRUE(wutest::MakeSocket(Linux("dst/sub/sock")));
   const std::vector<std::string> laid = {"a",     "debug.log", "sub",     "sub/b",
                                          "sub/c", "sub/pipe",  "sub/sock"};
   auto kind = [&](const std::string& name) {

@@ -2,10 +2,8 @@
 // bytes it stores for data blocks, string tables and files (checked by
 // loading its resource files with the platform), and row files.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
@@ -13,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -246,15 +243,7 @@ TEST_F(WurcTest, NeverReplacesADeviceFifoOrSocket) {
   WriteText(dir_ + "/script.rc", "1 RCDATA BEGIN \"new\" END\n");
   std::vector<std::string> nodes = {"fifo", "sock"};
   ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = dir_ + "/sock";
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(fd);
+  ASSERT_TRUE(wutest::MakeSocket(dir_ + "/sock"));
   if (geteuid() == 0) {  // the null device's node of its own, never the system's
     ASSERT_EQ(mknod((dir_ + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     nodes.push_back("null");

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +28,7 @@
 #include "tests/common/StaleMounts.h"
 #include "tests/common/TestUtil.h"
 
+using wutest::MakeSocket;
 using wutest::RunBounded;
 using wutest::U16;
 using wutest::U8;
@@ -117,19 +116,6 @@ class FilesTest : public ::testing::Test {
 HANDLE Open(const std::u16string& path, DWORD access, DWORD disposition, DWORD share = 0,
             DWORD flags = 0) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
-}
-
-// A Unix socket bound at `path`, as a running service leaves one.
-bool MakeSocket(const std::string& path) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool bound =
-      fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) close(fd);
-  return bound;
 }
 
 // Restores the current folder when a test changed it.
