@@ -19,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Sfx/CArchive2.h"
@@ -1618,6 +1619,26 @@ TEST_F(WuarcToolTest, ExtractAndDeleteReadNamesAsCreateDoes) {
   ToolRun once = Wuarc("extract mix.ach -d once './a*'", dir);  // no file asked about twice
   EXPECT_EQ(0, once.status) << once.output;
   EXPECT_EQ("ab.txt", TreeOf(P("once")));
+  // One name stored both ways: each is found by the name the listing shows.
+  MakeDir("dup");
+  MakeDir("dvp");
+  PutFile(P("dup/a.txt"), "back");
+  PutFile(P("dvp/a.txt"), "fwd");
+  ASSERT_NO_FATAL_FAILURE(stored("dup.ach", "dup/a.txt dvp/a.txt", {{"dvp\\a.txt", "dup/a.txt"}}));
+  const std::string dup = GetFile(P("dup.ach"));
+  for (const auto& [name, bytes, other] : {std::tuple<std::string, std::string, std::string>{
+                                               "dup/a.txt", "fwd", " dup\\a.txt\n"},
+                                           {"'dup\\a.txt'", "back", " dup/a.txt\n"}}) {
+    SCOPED_TRACE(name);
+    const std::string out = "out" + std::to_string(++n);
+    ASSERT_EQ(0, Wuarc("extract dup.ach -d " + out + " " + name, dir).status);
+    EXPECT_EQ(bytes, GetFile(P(out + "/dup/a.txt")));
+    ASSERT_EQ(0, Wuarc("delete dup.ach " + name, dir).status);
+    const std::string listed = Wuarc("list dup.ach", dir).output;
+    EXPECT_NE(std::string::npos, listed.find(other)) << listed;
+    EXPECT_NE(std::string::npos, listed.find("1 entry")) << listed;
+    PutFile(P("dup.ach"), dup);
+  }
   // A leading '/' is dropped as create drops it, with its notice.
   ToolRun r = Wuarc("create abs.ach " + P("top.txt"), dir);
   ASSERT_EQ(0, r.status) << r.output;

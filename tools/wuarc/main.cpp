@@ -105,7 +105,8 @@ constexpr const char kUsage[] =
     "archive made elsewhere may store it so (\"docs/readme.txt\", \"docs/*\",\n"
     "\"./d/b.txt\"), each form when those before it matched no entry; a\n"
     "pattern takes the entries of the first two forms both, and a form that\n"
-    "is an entry's whole name in its case goes before those that are none.\n"
+    "is an entry's whole name in its case goes before those that are none,\n"
+    "the text as given first.\n"
     "Extract and delete take them in turn: the first that matches no entry\n"
     "is named and ends the command, status 1; what those before it matched\n"
     "is extracted or deleted.\n"
@@ -630,13 +631,13 @@ std::vector<EntryPattern> EntryPatternsOf(const Options& o) {
 // with '/', the form with '/' and last the text as given (but a text of
 // one character, which is no pattern); a form that is an entry's whole
 // name in its case comes before those that are none (an exact name picks
-// the entry of its own case, whichever way it was stored). `both`: a
-// pattern with a wildcard tries the first two forms both, as an archive
-// may hold names stored either way (no entry matches both of them, as one
-// name holds the separator the other does not). The forms after the first
-// hold a '/' and match only names that hold one: `slashes` says whether
-// the archive holds such a name (AnyNameHoldsSlash); without one they are
-// not tried.
+// the entry of its own case, whichever way it was stored), and of those the
+// text as given first. `both`: a pattern with a wildcard tries the first
+// two forms both, as an archive may hold names stored either way (no entry
+// matches both of them, as one name holds the separator the other does
+// not). The forms after the first hold a '/' and match only names that
+// hold one: `slashes` says whether the archive holds such a name
+// (AnyNameHoldsSlash); without one they are not tried.
 std::vector<std::u16string> FormsInTurn(CArchive2& archive, const EntryPattern& name, bool slashes,
                                         bool* both) {
   std::vector<std::u16string> forms{name.pattern};
@@ -657,10 +658,13 @@ std::vector<std::u16string> FormsInTurn(CArchive2& archive, const EntryPattern& 
     for (size_t k = 0; k < forms.size(); ++k)
       inCase[k] = inCase[k] || (ArcParsePattern(forms[k].c_str(), &p) && ArcPatternIsNameInCase(p, entry));
   }
+  // Among the forms that are whole names, the text as given goes first: an
+  // archive may hold "docs\\a.txt" and "docs/a.txt" both, and each is then
+  // found by the name the listing shows.
   std::vector<std::u16string> ordered;
-  for (bool first : {true, false})
+  for (int rank : {0, 1, 2})
     for (size_t k = 0; k < forms.size(); ++k)
-      if (inCase[k] == first) ordered.push_back(forms[k]);
+      if ((inCase[k] ? forms[k] == name.given ? 0 : 1 : 2) == rank) ordered.push_back(forms[k]);
   return ordered;
 }
 
