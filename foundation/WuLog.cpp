@@ -10,6 +10,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/locale.h"
+#include "platform/kernel/open_streams.h"
 #include "platform/kernel/time.h"
 #include "platform/text/wprintf.h"
 
@@ -155,6 +156,11 @@ HRESULT CLog::RotateLocked() {
   LARGE_INTEGER size{};
   if (!m_szPreviousPath[0] || !GetFileSizeEx(m_hStream, &size) || size.QuadPart < m_lSizeLimit)
     return S_OK;
+  // A log named by a stream the process holds open (standard error as
+  // /dev/stderr, a link to /proc/self/fd/2) is written and never rotated:
+  // the file behind it is not the log's to move, and a new file at its
+  // name would take lines the stream never gets.
+  if (platform::NamesOpenStream(m_szLogPath)) return S_OK;
   CloseLocked();
   // Links at either name stay: the files they name are the ones rotated.
   std::u16string log, previous;

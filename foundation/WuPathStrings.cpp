@@ -210,12 +210,19 @@ bool CheckImage(HANDLE file, WORD* machine, WORD* characteristics) {
   return true;
 }
 
-// DOS date (high word) and time (low word) of a FILETIME; 0 outside the
-// years 1980 to 2107 that the DOS form can hold.
+// The first and the last time the DOS form holds: 1980-01-01 00:00:00 and
+// 2107-12-31 23:59:58.
+constexpr DWORD kFirstDosTime = (1u << 5 | 1u) << 16;
+constexpr DWORD kLastDosTime = (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+
+// DOS date (high word) and time (low word) of a FILETIME. A time before
+// 1980 gives the first time the DOS form holds, one after 2107 the last, so
+// that no existing file reads as one without a time (0).
 DWORD DosDateTimeOf(const FILETIME& time) {
   SYSTEMTIME st;
   if (!FileTimeToSystemTime(&time, &st)) return 0;
-  if (st.wYear < 1980 || st.wYear > 2107) return 0;
+  if (st.wYear < 1980) return kFirstDosTime;
+  if (st.wYear > 2107) return kLastDosTime;
   DWORD date = static_cast<DWORD>((st.wYear - 1980) << 9 | st.wMonth << 5 | st.wDay);
   DWORD clock = static_cast<DWORD>(st.wHour << 11 | st.wMinute << 5 | st.wSecond / 2);
   return date << 16 | clock;
@@ -230,11 +237,10 @@ DWORD DosLastWrite(LPCWSTR path, bool local) {
   BOOL ok = GetFileTime(file, nullptr, nullptr, &written);
   CloseHandle(file);
   if (!ok) return 0;
-  if (local) {
-    FILETIME converted;
-    if (!FileTimeToLocalFileTime(&written, &converted)) return 0;
-    written = converted;
-  }
+  // A time at the ends of the range the conversion to local time cannot
+  // shift is taken as it is: it lies far outside the DOS form either way.
+  FILETIME converted;
+  if (local && FileTimeToLocalFileTime(&written, &converted)) written = converted;
   return DosDateTimeOf(written);
 }
 

@@ -157,8 +157,9 @@ BOOL WuIsFileExecutable(HANDLE file, WORD* machine, WORD* characteristics);
 HRESULT WuGetFileExecutableInfo(LPCWSTR path, WORD* machine, WORD* characteristics);
 
 // The last-write time as a DOS date (high 16 bits) and time (low 16 bits),
-// in local time; 0 when the file cannot be opened or its time has no DOS
-// form (before 1980 or after 2107).
+// in local time; 0 when the file cannot be opened. A time the DOS form
+// cannot hold gives its first time (1980-01-01 00:00:00) when it is
+// earlier, its last (2107-12-31 23:59:58) when it is later.
 DWORD WuDosGetDateTime(LPCWSTR path);
 // The same in UTC.
 DWORD WuDosGetDateTimeUTC(LPCWSTR path);

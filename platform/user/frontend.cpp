@@ -1035,15 +1035,19 @@ void TerminalFrontEnd::ControlChanged(HWND control) {
 }
 
 void TerminalFrontEnd::ModalIdle(HWND dialog) {
+  bool has_terminal = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     Session* session = FindLocked(dialog);
-    if (!session || session != TopLocked() || session->input_closed) {
-      // Another dialog has the terminal (or it has no input left).
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      return;
-    }
-    if (!session->rendered) RenderLocked(*session);
+    has_terminal = session && session == TopLocked() && !session->input_closed;
+    if (has_terminal && !session->rendered) RenderLocked(*session);
+  }
+  if (!has_terminal) {
+    // Another dialog has the terminal (or it has no input left): wait for
+    // this one's messages without the lock, which the dialog that has the
+    // terminal needs to read its input, whichever thread shows it.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    return;
   }
   pollfd p{in_, POLLIN, 0};
   if (poll(&p, 1, 50) <= 0) return;

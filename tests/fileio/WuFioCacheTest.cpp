@@ -105,6 +105,33 @@ TEST_F(CacheTest, ANewModificationTimeCausesAProbe) {
             std::string::npos);
 }
 
+// A library is found whatever its file time: a package store's 1 s after
+// the epoch, a reproducible build's epoch, the far future. The first host
+// probes it and caches it, the next trusts the cache, and a new time makes
+// the library probed again.
+TEST_F(CacheTest, LibrariesOfAnyFileTimeAreFoundAndCached) {
+  const std::string copy = dir_ + "/stamped.so";
+  ASSERT_TRUE(CopyFileW(U16(PluginPath("fio_test_basic")).c_str(), U16(copy).c_str(), FALSE));
+  WriteConfig("a.Fio2007-Config", {{"stamped", copy}});
+  auto loads_at_start = [&] {
+    wu_test::ResetPluginCounts();
+    IWuFileIOMgrForApp* app = Create(0);
+    EXPECT_EQ(app->GetReaderCount(), 3);
+    app->Release();
+    return PluginCountsOf("fio_test_basic")[kWuFioTestLoads];
+  };
+  for (time_t seconds : {time_t{1}, time_t{0}, time_t{4354819200}}) {
+    SCOPED_TRACE(seconds);
+    std::remove(cachePath_.c_str());
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    EXPECT_EQ(loads_at_start(), 1) << "probed at the first start";
+    EXPECT_EQ(loads_at_start(), 0) << "trusted from the cache";
+    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), nullptr, 0), 0);  // now
+    EXPECT_EQ(loads_at_start(), 1) << "probed again for its new time";
+  }
+}
+
 // A library whose cache section cannot be written (a file name holding
 // ']', which no section name holds) is probed again at every start, and
 // only it: the library after it is trusted from the cache.

@@ -1,10 +1,13 @@
 // The text log: exact line bytes, the state machine, rotation, the cut of
 // long messages, copies and concurrent writers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -237,6 +240,78 @@ TEST_F(WuLogTest, ALogNamedThroughLinksIsWrittenWhereTheyLead) {
   };
   EXPECT_EQ(wutest::RunAsNonRoot(write_as_caller, Path("p")), 0);
   EXPECT_EQ(ReadBytes(Path("p/logs/run3.log")), "old\r\nINFOrun\r\n");
+}
+
+// A log named by a stream the process holds open (standard error, a
+// descriptor of /proc/self/fd or /dev/fd), itself or through links: every
+// line reaches the stream, past the size limit too; nothing is moved, made
+// or deleted for it, and the links stay. The stream's file (what a shell's
+// "2>>shell.log" opened) keeps its name, and a pipe gets every line.
+TEST_F(WuLogTest, ALogNamedByAnOpenStreamIsNeverRotated) {
+  ASSERT_EQ(mkdir(Path("logs").c_str(), 0755), 0);
+  const int held = open(Path("shell.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  const int saved_stderr = dup(2);
+  ASSERT_GE(saved_stderr, 0);
+  const std::string fd = std::to_string(held);
+  ASSERT_EQ(symlink(("/proc/self/fd/" + fd).c_str(), Path("logs/app.log").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/stderr", Path("logs/err.log").c_str()), 0);
+  ASSERT_EQ(symlink(("/dev/fd/" + fd).c_str(), Path("logs/b.log").c_str()), 0);
+  ASSERT_EQ(symlink("b.log", Path("logs/a.log").c_str()), 0);
+  ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(pipe_ends[1])).c_str(), Path("logs/pipe.log").c_str()), 0);
+  const struct {
+    std::string name;   // the log's name
+    bool to_stderr;     // standard error is the shell's file meanwhile
+    bool to_pipe;       // the stream is the pipe
+  } cases[] = {
+      {Path("logs/app.log"), false, false},     // a link to /proc/self/fd/N
+      {Path("logs/err.log"), true, false},      // a link to /dev/stderr
+      {Path("logs/a.log"), false, false},       // links to a link to /dev/fd/N
+      {"/dev/fd/" + fd, false, false},          // the descriptor's own name
+      {Path("logs/pipe.log"), false, true},     // a link to a pipe's descriptor
+  };
+  struct stat before;
+  ASSERT_EQ(stat(Path("shell.log").c_str(), &before), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ftruncate(held, 0), 0);
+    if (c.to_stderr) {
+      ASSERT_EQ(dup2(held, 2), 2);
+    }
+    std::string expected;
+    {
+      CLog log;
+      HRESULT opened = log.Init(U16(c.name).c_str(), LOGFLAGS_INFO, 200);
+      for (int i = 0; i < 40 && opened == S_OK; ++i) {
+        EXPECT_EQ(log.Write(LOGFLAGS_INFO, u"a", 1, u"line %02d", i), S_OK);
+        expected += "INFOline " + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+      }
+      EXPECT_EQ(opened, S_OK);
+    }
+    if (c.to_stderr) {
+      ASSERT_EQ(dup2(saved_stderr, 2), 2);
+    }
+    if (c.to_pipe) {
+      std::string got(expected.size() + 1, '\0');
+      ssize_t n = read(pipe_ends[0], got.data(), got.size());
+      got.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+      EXPECT_EQ(got, expected);
+    } else {
+      EXPECT_EQ(ReadBytes(Path("shell.log")), expected);
+    }
+    struct stat now;
+    ASSERT_EQ(stat(Path("shell.log").c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino) << "the stream's file keeps its name";
+    for (const auto& entry : std::filesystem::directory_iterator(Path("logs")))
+      EXPECT_TRUE(entry.is_symlink()) << entry.path() << " was made";
+  }
+  close(saved_stderr);
+  close(held);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(WuLogTest, CopiesOwnTheirStream) {

@@ -1,6 +1,8 @@
 #include "foundation/WuPathStrings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -476,6 +478,28 @@ TEST_F(WuPathFilesTest, DosTimeStamps) {
   EXPECT_EQ(expected, WuDosGetDateTimeUTC(path.c_str()));
   EXPECT_NE(0u, WuDosGetDateTime(path.c_str()));
   EXPECT_EQ(0u, WuDosGetDateTimeUTC(Path("missing").c_str()));
+}
+
+// A file whose time the DOS form cannot hold (a package store's time of 1
+// s after the epoch, the epoch of a reproducible build, the far future) is
+// no missing file: its time reads as the first or the last DOS time.
+TEST_F(WuPathFilesTest, DosTimeStampsOutsideTheDosYears) {
+  constexpr DWORD kFirst = 0x00210000;  // 1980-01-01 00:00:00
+  constexpr DWORD kLast = static_cast<DWORD>((127 << 9 | 12 << 5 | 31) << 16 | (23 << 11 | 59 << 5 | 29));
+  const struct {
+    time_t seconds;  // since the epoch
+    DWORD want;
+  } cases[] = {{0, kFirst}, {1, kFirst}, {-86400, kFirst}, {315532799, kFirst},  // up to 1979-12-31 23:59:59
+               {315532800, kFirst},                                                // 1980-01-01 00:00:00 itself
+               {4354819200, kLast}};                                              // 2108-01-01
+  std::u16string path = Write("old.txt", {'x'});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const struct timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Linux("old.txt").c_str(), times, 0), 0);
+    EXPECT_EQ(WuDosGetDateTimeUTC(path.c_str()), c.want);
+    EXPECT_NE(WuDosGetDateTime(path.c_str()), 0u);
+  }
 }
 
 TEST(WuPathStringsTest, DateTimeWords) {

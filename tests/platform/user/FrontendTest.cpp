@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -395,6 +399,135 @@ TEST_F(FrontendTest, TerminalRedrawsAProgressBarThatAWorkerMoves) {
   EXPECT_EQ(RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&dialog)), 1);
   worker.join();
   EXPECT_NE(pty.output().find("] 0%"), std::string::npos) << "the bar was shown from the start";
+}
+
+// Passes every call to another front end, but gives the dialog `page` its
+// idle turns without a pause while another dialog is open, as the loop of a
+// page with nothing else to do gives them.
+struct IdlePage : platform::FrontEnd {
+  explicit IdlePage(platform::FrontEnd* to) : inner(to) {}
+  void ModalBegin(HWND dialog) override {
+    inner->ModalBegin(dialog);
+    if (dialog != page) ++others;
+  }
+  void ModalIdle(HWND dialog) override {
+    do inner->ModalIdle(dialog);
+    while (dialog == page && others > 0);
+  }
+  void ModalEnd(HWND dialog, INT_PTR result) override {
+    if (dialog != page) --others;
+    inner->ModalEnd(dialog, result);
+  }
+  void ControlChanged(HWND control) override { inner->ControlChanged(control); }
+  platform::FrontEnd* inner;
+  std::atomic<HWND> page{nullptr};
+  std::atomic<int> others{0};
+};
+
+// An extraction on a terminal: a worker thread shows the overwrite question
+// and an error box, owned by the main thread's progress page, which idles
+// meanwhile; `rounds` times, the bar moving between them. A person answers
+// each as it comes (Enter alone, "3" and "2" in turn for the question,
+// Enter for the box). 0 when every dialog took its answer; 1, with what
+// the screen showed on standard error, when one did not take it within ten
+// seconds.
+int AnswerAWorkersDialogs(int rounds) {
+  Pty pty;
+  if (!pty.ok()) return 2;
+  platform::TerminalFrontEnd terminal(pty.slave(), pty.slave());
+  IdlePage front_end(&terminal);
+  platform::SetFrontEnd(&front_end);
+  const char* const typed[] = {"\r", "3\r", "2\r"};
+  const INT_PTR pressed[] = {2002, 2004, 2003};
+  std::thread person([&] {
+    size_t at = 0;
+    auto wait = [&](const std::string& text) {
+      at = pty.WaitFor(text, at);
+      if (at != std::string::npos) return;
+      std::string shown = pty.output();
+      std::fprintf(stderr, "no \"%s\" after the answer; the screen ends with:\n%s\n", text.c_str(),
+                   shown.substr(shown.size() > 600 ? shown.size() - 600 : 0).c_str());
+      _exit(1);
+    };
+    for (int i = 0; i < rounds; ++i) {
+      wait("Do you wish to overwrite this file?");
+      wait("Choice: ");
+      pty.Type(typed[i % 3]);
+      wait("Error: CRC mismatch.");
+      wait("Choice: ");
+      pty.Type("\r");
+    }
+  });
+  std::atomic<HWND>& page = front_end.page;
+  std::atomic<int> wrong{0};
+  std::thread worker([&] {
+    while (!page) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::vector<Control> question = {
+        {WC_STATICW, u"The following file is already on your computer:", 0, 1201},
+        {WC_STATICW, u"Do you wish to overwrite this file?", 0, 1202},
+        {WC_BUTTONW, u"&Yes", WS_TABSTOP | BS_DEFPUSHBUTTON, 2002},
+        {WC_BUTTONW, u"Y&es to All", WS_TABSTOP, 2003},
+        {WC_BUTTONW, u"&No", WS_TABSTOP, 2004},
+        {WC_BUTTONW, u"N&o to All", WS_TABSTOP, 2005},
+        {WC_BUTTONW, u"&Cancel", WS_TABSTOP, IDCANCEL},
+    };
+    HWND bar = GetDlgItem(page, 1001);
+    SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, rounds));
+    for (int i = 0; i < rounds; ++i) {
+      SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(i), 0);
+      SetDlgItemTextW(page, 1002, u"Extracting: docs/notes.txt");
+      Values unused;
+      if (RunDialog(u"File Exists", question, FormProc, reinterpret_cast<LPARAM>(&unused), page) != pressed[i % 3])
+        ++wrong;
+      if (MessageBoxW(page, u"Error: CRC mismatch.", u"Unpacking Wizard", MB_OK | MB_ICONEXCLAMATION) != IDOK)
+        ++wrong;
+    }
+    EndDialog(page, 1);
+  });
+  INT_PTR ended = RunDialog(u"Extracting Files...", kProgressPage, KeepDialog, reinterpret_cast<LPARAM>(&page));
+  worker.join();
+  person.join();
+  platform::SetFrontEnd(nullptr);
+  if (ended != 1 || wrong != 0) {
+    std::fprintf(stderr, "the page ended with %d, %d answers were wrong\n", static_cast<int>(ended), wrong.load());
+    return 1;
+  }
+  return 0;
+}
+
+// Whichever thread shows a dialog, the one that has the terminal takes
+// what is typed: round after round, in several processes at once (each on
+// a terminal of its own, as packages run side by side) on a busy machine,
+// all bounded.
+TEST_F(FrontendTest, TerminalTakesTheAnswersOfAWorkersQuestionsAndBoxes) {
+  const int failed = wutest::RunBounded([] {
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 25;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(55);
+        _exit(AnswerAWorkersDialogs(kRounds));
+      }
+      if (child > 0) children.push_back(child);
+    }
+    // A busy machine: as many threads as processors spin while they run.
+    std::atomic<bool> done{false};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      load.emplace_back([&] {
+        while (!done) {
+        }
+      });
+    int failures = kProcesses - static_cast<int>(children.size());
+    for (pid_t child : children) failures += wutest::StatusOfChild(child) != 0;
+    done = true;
+    for (std::thread& spinning : load) spinning.join();
+    return failures;
+  });
+  EXPECT_EQ(failed, 0) << "processes whose dialogs did not take their answers";
 }
 
 // What a person sees: the terminal's output played on a screen that knows
