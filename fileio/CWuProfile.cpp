@@ -48,6 +48,8 @@ CWuProfile::CWuProfile(LPCWSTR folder, LPCWSTR name) : section_(u"main") {
   }
 }
 
+CWuProfile::~CWuProfile() = default;
+
 CWuProfile::CWuProfile(const CWuProfile& parent, LPCWSTR name)
     : valid_(parent.valid_), section_(parent.section_ + u"." + (name ? name : u"")) {
   std::copy(parent.path_, parent.path_ + MAX_PATH, path_);
@@ -60,14 +62,13 @@ bool CWuProfile::GetString(LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size) 
   buffer[0] = 0;
   if (!valid_) return false;
   if (def) {
-    GetPrivateProfileStringW(section_.c_str(), key, def, buffer, size, path_);
+    ReadString(key, def, buffer, size);
     return true;
   }
   // Read into room for the marker itself, so a small buffer still tells an
   // absent value from a short one.
   std::vector<WCHAR> text(size < 5 ? 5 : size, 0);
-  DWORD got = GetPrivateProfileStringW(section_.c_str(), key, kWuProfileAbsent, text.data(),
-                                       static_cast<DWORD>(text.size()), path_);
+  DWORD got = ReadString(key, kWuProfileAbsent, text.data(), static_cast<DWORD>(text.size()));
   if (got == 3 && std::u16string_view(text.data(), 3) == kWuProfileAbsent) return false;
   // A list (NULL key) keeps its terminators; a value is cut to the buffer.
   DWORD keep = got < size ? got : size - 1;
@@ -79,7 +80,7 @@ bool CWuProfile::GetString(LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size) 
 
 int CWuProfile::GetInt(LPCWSTR key, int def) {
   if (!valid_) return def;
-  return static_cast<int>(GetPrivateProfileIntW(section_.c_str(), key, def, path_));
+  return static_cast<int>(ReadInt(key, def));
 }
 
 int CWuProfile::GetGuids(LPCWSTR key, GUID* out, int max) {
@@ -90,7 +91,7 @@ int CWuProfile::GetGuids(LPCWSTR key, GUID* out, int max) {
   DWORD got = 0;
   for (;;) {
     DWORD size = static_cast<DWORD>(text.size());
-    got = GetPrivateProfileStringW(section_.c_str(), key, u"", text.data(), size, path_);
+    got = ReadString(key, u"", text.data(), size);
     if (got + (key ? 1u : 2u) < size) break;
     text.assign(text.size() * 2, 0);
   }
@@ -114,10 +115,10 @@ HRESULT CWuProfile::WriteString(LPCWSTR key, LPCWSTR text) {
   if (!key) return E_INVALIDARG;  // a NULL key would delete the section
   if (!text || !*text) {
     // "." first, so the key exists; then its value is emptied.
-    if (!WritePrivateProfileStringW(section_.c_str(), key, u".", path_)) return LastError();
+    if (!Write(key, u".")) return LastError();
     text = u"";
   }
-  if (!WritePrivateProfileStringW(section_.c_str(), key, text, path_)) return LastError();
+  if (!Write(key, text)) return LastError();
   return S_OK;
 }
 
@@ -136,7 +137,7 @@ HRESULT CWuProfile::WriteGuid(LPCWSTR key, const GUID& guid, LPCWSTR text) {
 HRESULT CWuProfile::ClearSection() {
   if (!valid_) return kPathRefused;
   const WCHAR empty[2] = {0, 0};
-  if (!WritePrivateProfileSectionW(section_.c_str(), empty, path_)) return LastError();
+  if (!WriteLines(empty)) return LastError();
   return S_OK;
 }
 
@@ -151,4 +152,49 @@ bool CWuProfile::Exists() {
   if (!valid_) return false;
   DWORD attributes = GetFileAttributesW(path_);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void CWuProfile::Hold() { hold_ = valid_; }
+
+platform::HeldProfile* CWuProfile::Held() {
+  // Read at the first operation, so that a hold without one reads nothing.
+  if (hold_ && !held_) {
+    held_ = platform::HeldProfile::Read(path_);
+    if (!held_) hold_ = false;  // not held: each operation reads the file
+  }
+  return held_.get();
+}
+
+HRESULT CWuProfile::Commit() {
+  hold_ = false;
+  if (!held_) return S_OK;
+  std::unique_ptr<platform::HeldProfile> held = std::move(held_);
+  DWORD error = held->Commit();
+  if (error == ERROR_SUCCESS) return S_OK;
+  HRESULT hr = WuErrorHandler_TranslateWin32Error(error);
+  return hr < 0 ? hr : E_FAIL;
+}
+
+DWORD CWuProfile::ReadString(LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size) {
+  platform::HeldProfile* held = Held();
+  return held ? held->GetString(section_.c_str(), key, def, buffer, size)
+              : GetPrivateProfileStringW(section_.c_str(), key, def, buffer, size, path_);
+}
+
+UINT CWuProfile::ReadInt(LPCWSTR key, int def) {
+  platform::HeldProfile* held = Held();
+  return held ? held->GetInt(section_.c_str(), key, def)
+              : GetPrivateProfileIntW(section_.c_str(), key, def, path_);
+}
+
+BOOL CWuProfile::Write(LPCWSTR key, LPCWSTR text) {
+  platform::HeldProfile* held = Held();
+  return held ? held->WriteString(section_.c_str(), key, text)
+              : WritePrivateProfileStringW(section_.c_str(), key, text, path_);
+}
+
+BOOL CWuProfile::WriteLines(LPCWSTR lines) {
+  platform::HeldProfile* held = Held();
+  return held ? held->WriteSection(section_.c_str(), lines)
+              : WritePrivateProfileSectionW(section_.c_str(), lines, path_);
 }

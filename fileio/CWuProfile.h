@@ -13,9 +13,14 @@
 // Section names are kept whole.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/kernel/types.h"
+
+namespace platform {
+class HeldProfile;
+}
 
 // The operations of a profile, in their fixed order.
 class CWuProfileLike {
@@ -62,6 +67,7 @@ class CWuProfile final : public CWuProfileLike {
   CWuProfile(LPCWSTR folder, LPCWSTR name);
   // A sub-profile: the same file, section `parent`'s section + "." + `name`.
   CWuProfile(const CWuProfile& parent, LPCWSTR name);
+  ~CWuProfile() override;
   CWuProfile(const CWuProfile&) = delete;
   CWuProfile& operator=(const CWuProfile&) = delete;
 
@@ -84,10 +90,33 @@ class CWuProfile final : public CWuProfileLike {
   // Whether the path was accepted.
   bool IsValid() const { return valid_; }
 
+  // From the next operation on, reads the file once and serves the reads
+  // and writes from memory until Commit (or the profile's end, which drops
+  // the writes): each costs the time of its section instead of a read (and
+  // a write) of the whole file.
+  // For a caller that reads or writes many values in a row, as the plug-in
+  // cache does. DeleteFile and Exists still act on the file. A file that
+  // cannot be held (no memory, the ANSI code page) is read and written at
+  // each operation, as without Hold.
+  void Hold();
+  // Writes the writes made since Hold to the file, in one replacement of
+  // it, and ends the hold. S_OK (also without a hold), or the converted
+  // Win32 error with the file left as it was.
+  HRESULT Commit();
+
  private:
+  // The file held, read now when a hold asks for it; NULL when not held.
+  platform::HeldProfile* Held();
+  DWORD ReadString(LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size);
+  UINT ReadInt(LPCWSTR key, int def);
+  BOOL Write(LPCWSTR key, LPCWSTR text);
+  BOOL WriteLines(LPCWSTR lines);
+
   WCHAR path_[MAX_PATH] = {};  // the profile file, terminated
   bool valid_ = false;         // the path fitted
   std::u16string section_;     // the section of every operation
+  bool hold_ = false;                            // Hold asked for the file to be held
+  std::unique_ptr<platform::HeldProfile> held_;  // the file held, once read
 };
 
 // The absent marker that profile values are read with.

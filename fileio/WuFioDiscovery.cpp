@@ -160,6 +160,8 @@ bool CWuFileIOManager::ReadCache(tWULIST* list) {
       WuFio_PluginAt(list, i)->flags |= WUFIO_PLUGIN_STALE;
     return false;
   }
+  // Read once: every key of every library comes from memory.
+  cache.Hold();
   bool allFresh = true;
   for (LONG i = 0; i < WuFio_PluginCount(list);) {
     WUFIO_PLUGIN_RECORD* record = WuFio_PluginAt(list, i);
@@ -374,10 +376,11 @@ HRESULT CWuFileIOManager::FindPlugins(tWULIST** out, DWORD flags, LONG* reserved
 
 HRESULT CWuFileIOManager::SaveCache(DWORD flags) {
   if (WuFio_PluginCount(plugins_) == 0) return S_OK;
-  // The cache is written key by key; discovery reads it under the same
-  // mutex, so no host of this application, in this process or another,
-  // reads a library's section between its "Path" and "ModTime" and its
-  // class keys (and takes the library for one without classes).
+  // The cache is written in one replacement (key by key when it cannot be
+  // held in memory); discovery reads it under the same mutex, so no host
+  // of this application, in this process or another, reads a library's
+  // section between its "Path" and "ModTime" and its class keys (and takes
+  // the library for one without classes).
   Lock();
   HRESULT hr = WriteCache(flags);
   Unlock();
@@ -391,6 +394,10 @@ HRESULT CWuFileIOManager::WriteCache(DWORD flags) {
   CWuProfile cache(folder, name);
   if (!cache.IsValid()) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   if (flags & 2) cache.DeleteFile();
+  // The keys are written in memory and reach the file together, in one
+  // replacement of it, at the end: a write cut short (a full disk, a host
+  // killed midway) leaves the cache as it was.
+  cache.Hold();
   HRESULT result = S_OK;
   bool libraryFailed = false;  // a write of the library being written failed
   auto keep = [&](HRESULT hr) {
@@ -455,5 +462,6 @@ HRESULT CWuFileIOManager::WriteCache(DWORD flags) {
     record->flags &= ~WUFIO_PLUGIN_CHANGED;
   }
   writeTime();
+  keep(cache.Commit());
   return result;
 }

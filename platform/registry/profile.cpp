@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/error.h"
@@ -185,17 +186,24 @@ std::string Encode(const std::u16string& text, Encoding* encoding) {
 }
 
 // ---- The file as lines -------------------------------------------------------------
+// The lines are kept in parts: the lines before the first header, then
+// each "[section]" header with the lines after it up to the next header.
+// Parts are found by their section's name through an index, so that a read
+// or an edit of one section costs the time of that section's lines, not of
+// the whole file.
+struct Part {
+  std::u16string header;             // the header line as in the file (none before the first)
+  std::vector<std::u16string> body;  // the lines after it, without their ends
+  bool removed = false;              // deleted: no longer part of the file
+};
+
 struct Profile {
   Encoding encoding = Encoding::kUtf8;  // encoding of the file
   std::u16string newline = u"\r\n";     // line end the file uses
-  std::vector<std::u16string> lines;    // lines without their ends
-};
-
-// One "[name]" header and the lines up to the next header.
-struct Section {
-  std::u16string_view name;  // trimmed name (views into Profile::lines)
-  size_t header = 0;         // line of the header
-  size_t end = 0;            // first line after the section
+  std::vector<Part> parts{Part{}};      // parts[0]: the lines before the first header
+  // The parts of each section, in file order, by the section's name
+  // upper-cased (SameName: names that differ in case alone are one).
+  std::unordered_map<std::u16string, std::vector<size_t>> index;
 };
 
 // What a line is.
@@ -215,6 +223,13 @@ std::u16string_view HeaderName(std::u16string_view line) {
   return Trim(close == std::u16string_view::npos ? t : t.substr(0, close));
 }
 
+// A section name as the index holds it.
+std::u16string IndexName(std::u16string_view name) {
+  std::u16string upper(name);
+  for (WCHAR& c : upper) c = platform::CharUpper(c);
+  return upper;
+}
+
 // Key and raw value of an entry line (value trimmed, quotes kept).
 void SplitEntry(std::u16string_view line, std::u16string_view* key, std::u16string_view* value) {
   size_t eq = line.find(u'=');
@@ -227,18 +242,19 @@ void SplitEntry(std::u16string_view line, std::u16string_view* key, std::u16stri
   }
 }
 
-std::vector<Section> Sections(const Profile& p) {
-  std::vector<Section> out;
-  for (size_t i = 0; i < p.lines.size(); ++i) {
-    if (Classify(p.lines[i]) != LineKind::kHeader) continue;
-    if (!out.empty()) out.back().end = i;
-    Section s;
-    s.name = HeaderName(p.lines[i]);
-    s.header = i;
-    out.push_back(s);
-  }
-  if (!out.empty()) out.back().end = p.lines.size();
-  return out;
+// Appends a part with a header line, indexed under its section's name.
+Part& AddPart(Profile& p, std::u16string header) {
+  std::u16string name = IndexName(HeaderName(header));
+  p.index[name].push_back(p.parts.size());
+  p.parts.push_back(Part{std::move(header), {}, false});
+  return p.parts.back();
+}
+
+// The parts of a section in file order (none: empty).
+const std::vector<size_t>& PartsOf(const Profile& p, std::u16string_view section) {
+  static const std::vector<size_t> kNone;
+  auto it = p.index.find(IndexName(section));
+  return it == p.index.end() ? kNone : it->second;
 }
 
 Profile ParseProfile(const std::string& bytes) {
@@ -249,11 +265,13 @@ Profile ParseProfile(const std::string& bytes) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string::npos) {
-      p.lines.push_back(text.substr(start));
-      break;
+    std::u16string line = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    if (Classify(line) == LineKind::kHeader) {
+      AddPart(p, std::move(line));
+    } else {
+      p.parts.back().body.push_back(std::move(line));
     }
-    p.lines.push_back(text.substr(start, end - start));
+    if (end == std::u16string::npos) break;
     start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
   }
   return p;
@@ -261,21 +279,26 @@ Profile ParseProfile(const std::string& bytes) {
 
 std::u16string JoinLines(const Profile& p) {
   std::u16string text;
-  for (const std::u16string& line : p.lines) text += line + p.newline;
+  for (size_t i = 0; i < p.parts.size(); ++i) {
+    const Part& part = p.parts[i];
+    if (part.removed) continue;
+    if (i > 0) text += part.header + p.newline;
+    for (const std::u16string& line : part.body) text += line + p.newline;
+  }
   return text;
 }
 
 // Visits the entries of every part of a section; stops when `visit` says so.
 void ForEachEntry(const Profile& p, std::u16string_view section,
-                  const std::function<bool(size_t line, std::u16string_view key,
+                  const std::function<bool(size_t part, size_t line, std::u16string_view key,
                                            std::u16string_view value)>& visit) {
-  for (const Section& s : Sections(p)) {
-    if (!SameName(s.name, section)) continue;
-    for (size_t i = s.header + 1; i < s.end; ++i) {
-      if (Classify(p.lines[i]) != LineKind::kEntry) continue;
+  for (size_t at : PartsOf(p, section)) {
+    const std::vector<std::u16string>& body = p.parts[at].body;
+    for (size_t i = 0; i < body.size(); ++i) {
+      if (Classify(body[i]) != LineKind::kEntry) continue;
       std::u16string_view key, value;
-      SplitEntry(p.lines[i], &key, &value);
-      if (!visit(i, key, value)) return;
+      SplitEntry(body[i], &key, &value);
+      if (!visit(at, i, key, value)) return;
     }
   }
 }
@@ -283,7 +306,7 @@ void ForEachEntry(const Profile& p, std::u16string_view section,
 bool FindValue(const Profile& p, std::u16string_view section, std::u16string_view key,
                std::u16string* value) {
   bool found = false;
-  ForEachEntry(p, section, [&](size_t, std::u16string_view k, std::u16string_view v) {
+  ForEachEntry(p, section, [&](size_t, size_t, std::u16string_view k, std::u16string_view v) {
     if (!SameName(k, key)) return true;
     *value = std::u16string(Unquote(v));
     found = true;
@@ -293,94 +316,137 @@ bool FindValue(const Profile& p, std::u16string_view section, std::u16string_vie
 }
 
 // ---- Edits ---------------------------------------------------------------------------
+// A text an edit adds to the file, as the file reads it back once
+// written: a file whose encoding cannot hold the text becomes UTF-8 with a
+// mark, as Encode makes it, and the text becomes what its bytes read as
+// (in UTF-8 a lone surrogate reads back as U+FFFD). So the writes after it,
+// and the reads of a held profile, see the file as it then is.
+std::u16string Added(Profile& p, std::u16string text) {
+  switch (p.encoding) {
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be:
+      return text;  // every code unit is kept
+    case Encoding::kAnsi: {
+      BOOL lossy = FALSE;
+      const int n = static_cast<int>(text.size());
+      int bytes = n ? WideCharToMultiByte(CP_ACP, 0, text.data(), n, nullptr, 0, nullptr, &lossy) : 0;
+      if (n && (bytes <= 0 || lossy)) {
+        p.encoding = Encoding::kUtf8Bom;
+        return platform::ToUtf16(platform::ToUtf8(text));
+      }
+      std::string ansi(static_cast<size_t>(bytes), '\0');
+      if (n) WideCharToMultiByte(CP_ACP, 0, text.data(), n, ansi.data(), bytes, nullptr, nullptr);
+      return DecodeAnsi(ansi);
+    }
+    case Encoding::kUtf8:
+    case Encoding::kUtf8Bom:
+      break;
+  }
+  std::string bytes = platform::ToUtf8(text);
+  if (p.encoding == Encoding::kUtf8 && GetACP() != CP_UTF8 && !IsValidUtf8(bytes)) p.encoding = Encoding::kUtf8Bom;
+  return platform::ToUtf16(bytes);
+}
+
+// Whether the file holds no line.
+bool Empty(const Profile& p) {
+  for (size_t i = 0; i < p.parts.size(); ++i)
+    if (!p.parts[i].removed && (i > 0 || !p.parts[i].body.empty())) return false;
+  return true;
+}
+
 bool DeleteSection(Profile& p, std::u16string_view section) {
-  std::vector<Section> sections = Sections(p);
+  auto it = p.index.find(IndexName(section));
+  if (it == p.index.end()) return false;
+  for (size_t at : it->second) p.parts[at].removed = true;
+  p.index.erase(it);
+  return true;
+}
+
+bool DeleteKey(Profile& p, std::u16string_view section, std::u16string_view key) {
   bool changed = false;
-  for (size_t n = sections.size(); n-- > 0;) {  // from the end: indexes stay valid
-    if (!SameName(sections[n].name, section)) continue;
-    p.lines.erase(p.lines.begin() + static_cast<ptrdiff_t>(sections[n].header),
-                  p.lines.begin() + static_cast<ptrdiff_t>(sections[n].end));
-    changed = true;
+  for (size_t at : PartsOf(p, section)) {
+    std::vector<std::u16string>& body = p.parts[at].body;
+    auto doomed = [&](const std::u16string& line) {
+      if (Classify(line) != LineKind::kEntry) return false;
+      std::u16string_view k, v;
+      SplitEntry(line, &k, &v);
+      return SameName(k, key);
+    };
+    size_t before = body.size();
+    body.erase(std::remove_if(body.begin(), body.end(), doomed), body.end());
+    changed |= body.size() != before;
   }
   return changed;
 }
 
-bool DeleteKey(Profile& p, std::u16string_view section, std::u16string_view key) {
-  std::vector<size_t> doomed;
-  ForEachEntry(p, section, [&](size_t line, std::u16string_view k, std::u16string_view) {
-    if (SameName(k, key)) doomed.push_back(line);
-    return true;
-  });
-  for (size_t n = doomed.size(); n-- > 0;)
-    p.lines.erase(p.lines.begin() + static_cast<ptrdiff_t>(doomed[n]));
-  return !doomed.empty();
-}
-
-// Where a new key of a section goes: after the last line of the section's
-// first part that is not blank. Appends the header when the section is
-// missing.
-size_t InsertionPoint(Profile& p, std::u16string_view section) {
-  std::vector<Section> sections = Sections(p);
-  for (const Section& s : sections) {
-    if (!SameName(s.name, section)) continue;
-    size_t at = s.end;
-    while (at > s.header + 1 && Classify(p.lines[at - 1]) == LineKind::kBlank) --at;
-    return at;
+// Adds a line to a section: after the last line of the section's first
+// part that is not blank. Appends the section when it is missing.
+void AddToSection(Profile& p, std::u16string_view section, std::u16string line) {
+  line = Added(p, std::move(line));
+  const std::vector<size_t>& parts = PartsOf(p, section);
+  if (parts.empty()) {
+    AddPart(p, Added(p, u"[" + std::u16string(section) + u"]")).body.push_back(std::move(line));
+    return;
   }
-  p.lines.push_back(u"[" + std::u16string(section) + u"]");
-  return p.lines.size();
+  std::vector<std::u16string>& body = p.parts[parts.front()].body;
+  size_t at = body.size();
+  while (at > 0 && Classify(body[at - 1]) == LineKind::kBlank) --at;
+  body.insert(body.begin() + static_cast<ptrdiff_t>(at), std::move(line));
 }
 
 bool SetValue(Profile& p, std::u16string_view section, std::u16string_view key,
               std::u16string_view value) {
-  size_t found = SIZE_MAX;
+  std::u16string* found = nullptr;
   std::u16string line;
-  ForEachEntry(p, section, [&](size_t i, std::u16string_view k, std::u16string_view) {
+  ForEachEntry(p, section, [&](size_t part, size_t i, std::u16string_view k, std::u16string_view) {
     if (!SameName(k, key)) return true;
-    found = i;
+    found = &p.parts[part].body[i];
     line = std::u16string(k) + u"=" + std::u16string(value);
     return false;
   });
-  if (found != SIZE_MAX) {
-    if (p.lines[found] == line) return false;
-    p.lines[found] = line;
+  if (found) {
+    if (*found == line) return false;
+    *found = Added(p, std::move(line));
     return true;
   }
-  size_t at = InsertionPoint(p, section);
-  p.lines.insert(p.lines.begin() + static_cast<ptrdiff_t>(at),
-                 std::u16string(key) + u"=" + std::u16string(value));
+  AddToSection(p, section, std::u16string(key) + u"=" + std::u16string(value));
   return true;
 }
 
 // Replaces the body of a section (all its parts become the first one).
 bool ReplaceSection(Profile& p, std::u16string_view section,
                     const std::vector<std::u16string>& body) {
-  std::vector<Section> sections = Sections(p);
-  const Section* first = nullptr;
-  for (const Section& s : sections)
-    if (SameName(s.name, section)) {
-      first = &s;
-      break;
-    }
-  if (!first) {
-    p.lines.push_back(u"[" + std::u16string(section) + u"]");
-    p.lines.insert(p.lines.end(), body.begin(), body.end());
+  std::vector<std::u16string> lines;
+  for (const std::u16string& line : body) lines.push_back(Added(p, line));
+  const std::vector<size_t> parts = PartsOf(p, section);
+  if (parts.empty()) {
+    AddPart(p, Added(p, u"[" + std::u16string(section) + u"]")).body = std::move(lines);
     return true;
   }
   // Keep the first header and the blank lines that end the section.
-  size_t header = first->header;
-  std::u16string header_line = p.lines[header];
-  size_t tail = first->end;
-  while (tail > header + 1 && Classify(p.lines[tail - 1]) == LineKind::kBlank) --tail;
-  std::vector<std::u16string> blanks(p.lines.begin() + static_cast<ptrdiff_t>(tail),
-                                     p.lines.begin() + static_cast<ptrdiff_t>(first->end));
-  DeleteSection(p, section);
-  std::vector<std::u16string> block;
-  block.push_back(header_line);
-  block.insert(block.end(), body.begin(), body.end());
-  block.insert(block.end(), blanks.begin(), blanks.end());
-  p.lines.insert(p.lines.begin() + static_cast<ptrdiff_t>(header), block.begin(), block.end());
+  std::vector<std::u16string>& first = p.parts[parts.front()].body;
+  size_t tail = first.size();
+  while (tail > 0 && Classify(first[tail - 1]) == LineKind::kBlank) --tail;
+  lines.insert(lines.end(), first.begin() + static_cast<ptrdiff_t>(tail), first.end());
+  first = std::move(lines);
+  for (size_t i = 1; i < parts.size(); ++i) p.parts[parts[i]].removed = true;
+  p.index[IndexName(section)] = {parts.front()};
   return true;
+}
+
+// Applies one edit of a run of writes to the profile the write before it
+// left, as if the file were written and read again in between: a profile
+// left without lines starts again as a file without lines reads (the
+// platform's line ends, and UTF-8 unless the file keeps a mark).
+bool ApplyAfter(Profile& p, const std::function<bool(Profile&)>& edit) {
+  if (Empty(p)) {
+    const bool marked = p.encoding == Encoding::kUtf8Bom || p.encoding == Encoding::kUtf16Le ||
+                        p.encoding == Encoding::kUtf16Be;
+    const Encoding encoding = marked ? p.encoding : Encoding::kUtf8;
+    p = Profile();
+    p.encoding = encoding;
+  }
+  return edit(p);
 }
 
 // ---- Files ------------------------------------------------------------------------------
@@ -618,6 +684,115 @@ Result Guard(Result failure, Body&& body) {
   }
 }
 
+// ---- The calls over a profile in memory ---------------------------------------------------
+// What GetPrivateProfileStringW copies from a profile read already (`p`
+// NULL: the file could not be read).
+DWORD ReadString(const Profile* p, LPCWSTR section, LPCWSTR key, LPCWSTR default_value, LPWSTR buffer,
+                 DWORD size) {
+  if (!p) SetLastError(ERROR_FILE_NOT_FOUND);
+  if (!section || !key) {
+    std::vector<std::u16string> names;
+    if (p && !section) {
+      for (size_t i = 1; i < p->parts.size(); ++i)
+        if (!p->parts[i].removed) AddUnique(names, HeaderName(p->parts[i].header));
+    } else if (p) {
+      ForEachEntry(*p, section, [&](size_t, size_t, std::u16string_view k, std::u16string_view) {
+        AddUnique(names, k);
+        return true;
+      });
+    }
+    return CopyList(names, buffer, size);
+  }
+  std::u16string value;
+  if (p && FindValue(*p, section, key, &value)) return CopyText(value, buffer, size);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  std::u16string_view def = default_value ? std::u16string_view(default_value) : u"";
+  while (!def.empty() && def.back() == u' ') def.remove_suffix(1);
+  return CopyText(def, buffer, size);
+}
+
+// What GetPrivateProfileIntW reads from a profile read already (`p` NULL:
+// the file could not be read); section and key are given.
+UINT ReadInt(const Profile* p, LPCWSTR section, LPCWSTR key, INT default_value) {
+  std::u16string value;
+  if (!p || !FindValue(*p, section, key, &value) || Trim(value).empty()) return static_cast<UINT>(default_value);
+  return ParseProfileInt(Trim(value));
+}
+
+// A write as the calls ask for it, checked: the edit (none for a call that
+// changes nothing) and whether it may create the file, or the error that
+// refuses it. The edit keeps copies of the texts.
+struct Change {
+  DWORD refused = ERROR_SUCCESS;  // the call is refused with this error
+  bool create = false;            // the edit makes the file when it is missing
+  Edit edit;                      // what the call changes
+};
+
+// WritePrivateProfileStringW's change.
+Change StringChange(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+  Change c;
+  if (!section) {
+    if (key || value) c.refused = ERROR_INVALID_PARAMETER;  // else a "flush": every write is on disk already
+    return c;
+  }
+  if (!ValidSection(section) || (key && !ValidKey(key)) || (value && HasLineBreak(value))) {
+    c.refused = ERROR_INVALID_PARAMETER;
+    return c;
+  }
+  std::u16string s(Trim(section));
+  if (!key) {
+    c.edit = [s](Profile& p) { return DeleteSection(p, s); };
+    return c;
+  }
+  std::u16string k(Trim(key));
+  if (!value) {
+    c.edit = [s, k](Profile& p) { return DeleteKey(p, s, k); };
+    return c;
+  }
+  c.create = true;
+  c.edit = [s, k, v = std::u16string(value)](Profile& p) { return SetValue(p, s, k, v); };
+  return c;
+}
+
+// WritePrivateProfileSectionW's change.
+Change SectionChange(LPCWSTR section, LPCWSTR lines) {
+  Change c;
+  if (!section || !ValidSection(section)) {
+    c.refused = ERROR_INVALID_PARAMETER;
+    return c;
+  }
+  std::u16string s(Trim(section));
+  std::vector<std::u16string> body;
+  for (LPCWSTR at = lines; at && *at; at += platform::WStrLen(at) + 1) {
+    std::u16string_view line(at);
+    if (HasLineBreak(line) || Classify(line) == LineKind::kHeader) {
+      c.refused = ERROR_INVALID_PARAMETER;
+      return c;
+    }
+    body.emplace_back(line);
+  }
+  if (!lines) {
+    c.edit = [s](Profile& p) { return DeleteSection(p, s); };
+    return c;
+  }
+  c.create = true;
+  c.edit = [s, body = std::move(body)](Profile& p) { return ReplaceSection(p, s, body); };
+  return c;
+}
+
+BOOL Finish(DWORD err) {
+  if (err == ERROR_SUCCESS) return TRUE;
+  SetLastError(err);
+  return FALSE;
+}
+
+// Makes a change of the file `file`.
+BOOL ChangeFile(const Change& c, LPCWSTR file) {
+  if (c.refused) return Finish(c.refused);
+  if (!c.edit) return TRUE;
+  return Finish(ModifyProfile(ResolvePath(file, true), c.create, c.edit));
+}
+
 }  // namespace
 
 // ---- Reading ---------------------------------------------------------------------------
@@ -628,25 +803,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_val
   return Guard<DWORD>(0, [&]() -> DWORD {
     Profile p;
     bool have = LoadProfile(ResolvePath(file, false), &p);
-    if (!have) SetLastError(ERROR_FILE_NOT_FOUND);
-    if (!section || !key) {
-      std::vector<std::u16string> names;
-      if (have && !section) {
-        for (const Section& s : Sections(p)) AddUnique(names, s.name);
-      } else if (have) {
-        ForEachEntry(p, section, [&](size_t, std::u16string_view k, std::u16string_view) {
-          AddUnique(names, k);
-          return true;
-        });
-      }
-      return CopyList(names, buffer, size);
-    }
-    std::u16string value;
-    if (have && FindValue(p, section, key, &value)) return CopyText(value, buffer, size);
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    std::u16string_view def = default_value ? std::u16string_view(default_value) : u"";
-    while (!def.empty() && def.back() == u' ') def.remove_suffix(1);
-    return CopyText(def, buffer, size);
+    return ReadString(have ? &p : nullptr, section, key, default_value, buffer, size);
   });
 }
 
@@ -655,11 +812,8 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT default_value, LPCW
   if (!section || !key) return fallback;
   return Guard<UINT>(fallback, [&]() -> UINT {
     Profile p;
-    std::u16string value;
-    if (!LoadProfile(ResolvePath(file, false), &p) || !FindValue(p, section, key, &value) ||
-        Trim(value).empty())
-      return fallback;
-    return ParseProfileInt(Trim(value));
+    bool have = LoadProfile(ResolvePath(file, false), &p);
+    return ReadInt(have ? &p : nullptr, section, key, default_value);
   });
 }
 
@@ -670,8 +824,8 @@ DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCW
     std::vector<std::u16string> lines;
     Profile p;
     if (section && LoadProfile(ResolvePath(file, false), &p)) {
-      ForEachEntry(p, section, [&](size_t i, std::u16string_view k, std::u16string_view v) {
-        bool has_value = p.lines[i].find(u'=') != std::u16string::npos;
+      ForEachEntry(p, section, [&](size_t part, size_t i, std::u16string_view k, std::u16string_view v) {
+        bool has_value = p.parts[part].body[i].find(u'=') != std::u16string::npos;
         lines.push_back(has_value ? std::u16string(k) + u"=" + std::u16string(v)
                                   : std::u16string(k));
         return true;
@@ -686,54 +840,96 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR buffer, DWORD size, LPCWSTR file) {
 }
 
 // ---- Writing ---------------------------------------------------------------------------
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+  return Guard<BOOL>(FALSE, [&]() -> BOOL { return ChangeFile(StringChange(section, key, value), file); });
+}
+
+BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file) {
+  return Guard<BOOL>(FALSE, [&]() -> BOOL { return ChangeFile(SectionChange(section, lines), file); });
+}
+
+// ---- A profile held in memory --------------------------------------------------------------
+struct platform::HeldProfile::State {
+  std::u16string file;      // the name the profile was read by
+  Profile profile;          // the file as read, with the writes applied
+  bool have = false;        // there is a file (read, or made by a write)
+  std::vector<Edit> edits;  // the writes not yet in the file, in order
+  bool create = false;      // one of them makes the file when it is missing
+};
+
+namespace platform {
+
+std::unique_ptr<HeldProfile> HeldProfile::Read(LPCWSTR file) {
+  return Guard<std::unique_ptr<HeldProfile>>(nullptr, [&]() {
+    std::unique_ptr<HeldProfile> held(new HeldProfile);
+    held->state_ = std::make_unique<State>();
+    held->state_->file = file ? file : u"";
+    held->state_->have = LoadProfile(ResolvePath(file, false), &held->state_->profile);
+    if (!held->state_->have) held->state_->profile = Profile();
+    // A file in the ANSI code page is read as UTF-8 again once a write
+    // leaves it without bytes UTF-8 refuses: each call must read it anew.
+    if (held->state_->profile.encoding == Encoding::kAnsi) held.reset();
+    return held;
+  });
+}
+
+HeldProfile::HeldProfile() = default;
+HeldProfile::~HeldProfile() = default;
+
+DWORD HeldProfile::GetString(LPCWSTR section, LPCWSTR key, LPCWSTR default_value, LPWSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  buffer[0] = 0;
+  return Guard<DWORD>(0, [&]() -> DWORD {
+    return ReadString(state_->have ? &state_->profile : nullptr, section, key, default_value, buffer, size);
+  });
+}
+
+UINT HeldProfile::GetInt(LPCWSTR section, LPCWSTR key, INT default_value) {
+  UINT fallback = static_cast<UINT>(default_value);
+  if (!section || !key) return fallback;
+  return Guard<UINT>(fallback, [&]() -> UINT {
+    return ReadInt(state_->have ? &state_->profile : nullptr, section, key, default_value);
+  });
+}
+
 namespace {
 
-BOOL Finish(DWORD err) {
-  if (err == ERROR_SUCCESS) return TRUE;
-  SetLastError(err);
-  return FALSE;
+BOOL Keep(HeldProfile::State& state, Change c) {
+  if (c.refused) return Finish(c.refused);
+  if (!c.edit) return TRUE;
+  ApplyAfter(state.profile, c.edit);
+  state.have |= c.create;
+  state.create |= c.create;
+  state.edits.push_back(std::move(c.edit));
+  return TRUE;
 }
 
 }  // namespace
 
-BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
-  if (!section) {
-    if (!key && !value) return TRUE;  // "flush": every write is on disk already
-    return Finish(ERROR_INVALID_PARAMETER);
-  }
-  if (!ValidSection(section) || (key && !ValidKey(key)) || (value && HasLineBreak(value)))
-    return Finish(ERROR_INVALID_PARAMETER);
-  return Guard<BOOL>(FALSE, [&]() -> BOOL {
-    std::u16string_view s = Trim(section);
-    std::u16string_view k = key ? Trim(key) : std::u16string_view();
-    std::string path = ResolvePath(file, true);
-    if (!key)
-      return Finish(ModifyProfile(path, false, [&](Profile& p) { return DeleteSection(p, s); }));
-    if (!value)
-      return Finish(ModifyProfile(path, false, [&](Profile& p) { return DeleteKey(p, s, k); }));
-    std::u16string_view v(value);
-    return Finish(ModifyProfile(path, true, [&](Profile& p) { return SetValue(p, s, k, v); }));
+BOOL HeldProfile::WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+  return Guard<BOOL>(FALSE, [&]() -> BOOL { return Keep(*state_, StringChange(section, key, value)); });
+}
+
+BOOL HeldProfile::WriteSection(LPCWSTR section, LPCWSTR lines) {
+  return Guard<BOOL>(FALSE, [&]() -> BOOL { return Keep(*state_, SectionChange(section, lines)); });
+}
+
+DWORD HeldProfile::Commit() {
+  return Guard<DWORD>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> DWORD {
+    std::vector<Edit> edits = std::move(state_->edits);
+    state_->edits.clear();
+    const bool create = state_->create;
+    state_->create = false;
+    if (edits.empty()) return ERROR_SUCCESS;
+    return ModifyProfile(ResolvePath(state_->file.c_str(), true), create, [&](Profile& p) {
+      bool changed = false;
+      for (const Edit& edit : edits) changed |= ApplyAfter(p, edit);
+      return changed;
+    });
   });
 }
 
-BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR file) {
-  if (!section || !ValidSection(section)) return Finish(ERROR_INVALID_PARAMETER);
-  return Guard<BOOL>(FALSE, [&]() -> BOOL {
-    std::u16string_view s = Trim(section);
-    std::vector<std::u16string> body;
-    for (LPCWSTR at = lines; at && *at; at += platform::WStrLen(at) + 1) {
-      std::u16string_view line(at);
-      if (HasLineBreak(line) || Classify(line) == LineKind::kHeader)
-        return Finish(ERROR_INVALID_PARAMETER);
-      body.emplace_back(line);
-    }
-    std::string path = ResolvePath(file, true);
-    if (!lines)
-      return Finish(ModifyProfile(path, false, [&](Profile& p) { return DeleteSection(p, s); }));
-    return Finish(
-        ModifyProfile(path, true, [&](Profile& p) { return ReplaceSection(p, s, body); }));
-  });
-}
+}  // namespace platform
 
 // ---- The user's profile ----------------------------------------------------------------
 // The user's own profile is per user, as the platform keeps it: "win.ini" in

@@ -36,6 +36,7 @@
 // platform::ToLinuxPath. The user's own profile is "win.ini" there.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -79,6 +80,44 @@ bool ReadProfileValue(const std::string& linux_file, std::u16string_view section
 // its Linux path. Returns ERROR_SUCCESS or a Win32 error number.
 DWORD WriteProfileValue(const std::string& linux_file, std::u16string_view section,
                         std::u16string_view key, const std::u16string* value);
+
+// A profile file read once and held in memory, for a caller that reads or
+// writes many of its values in a row (a cache of many sections): each call
+// costs the time of the lines of its own section, not of the whole file,
+// and the writes reach the file together, in one replacement of it.
+class HeldProfile {
+ public:
+  // Reads `file` (named as the functions above name it; a file that cannot
+  // be read is held as a missing one). NULL when there is no memory for it,
+  // and for a file in the ANSI code page, whose encoding every call must
+  // read anew (the functions above then serve).
+  static std::unique_ptr<HeldProfile> Read(LPCWSTR file);
+  ~HeldProfile();
+  HeldProfile(const HeldProfile&) = delete;
+  HeldProfile& operator=(const HeldProfile&) = delete;
+
+  // GetPrivateProfileStringW and GetPrivateProfileIntW over the file as it
+  // was read, with the writes made through this object applied.
+  DWORD GetString(LPCWSTR section, LPCWSTR key, LPCWSTR default_value, LPWSTR buffer, DWORD size);
+  UINT GetInt(LPCWSTR section, LPCWSTR key, INT default_value);
+  // WritePrivateProfileStringW and WritePrivateProfileSectionW: the texts
+  // are checked as those check them (a refused write fails at once), and
+  // the write is kept in memory until Commit.
+  BOOL WriteString(LPCWSTR section, LPCWSTR key, LPCWSTR value);
+  BOOL WriteSection(LPCWSTR section, LPCWSTR lines);
+  // Applies the writes kept, in their order, to the file as it is now,
+  // under its lock and as the write functions apply one (a missing file
+  // made, a read-only one refused, links at the name kept), and writes it
+  // back in one replacement; the writes are no longer kept. ERROR_SUCCESS,
+  // or the Win32 error with the file left as it was.
+  DWORD Commit();
+
+  struct State;  // what it holds (profile.cpp)
+
+ private:
+  HeldProfile();
+  std::unique_ptr<State> state_;
+};
 
 // Answers the Linux path of the Windows folder (CSIDL_WINDOWS), made when
 // `create` is set; "/" stands for the file system's root.

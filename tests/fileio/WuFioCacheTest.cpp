@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -326,6 +327,63 @@ TEST_F(CacheTest, ACacheWriteHoldsTheMutexWhileItWaitsOnTheFile) {
   ReleaseMutex(mutex);
   CloseHandle(mutex);
   app->Release();
+}
+
+// What is done to one file, as inotify sees it in the file's folder: the
+// file's opens, and its replacements (a file renamed over it).
+class FileWatch {
+ public:
+  explicit FileWatch(const std::string& path) : name_(path.substr(path.rfind('/') + 1)) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) inotify_add_watch(fd_, path.substr(0, path.rfind('/')).c_str(), IN_OPEN | IN_MOVED_TO);
+  }
+  ~FileWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // The opens and replacements since the last call; false when events were
+  // lost (or there is no watch).
+  bool Count(int* opens, int* replacements) {
+    *opens = *replacements = 0;
+    if (fd_ < 0) return false;
+    alignas(inotify_event) char buffer[1 << 16];
+    bool whole = true;
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->mask & IN_Q_OVERFLOW) whole = false;
+        if (event->len && name_ == event->name) {
+          if (event->mask & IN_OPEN) ++*opens;
+          if (event->mask & IN_MOVED_TO) ++*replacements;
+        }
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return whole;
+  }
+
+ private:
+  std::string name_;  // the file's name in the folder watched
+  int fd_ = -1;       // the inotify instance
+};
+
+// A start reads the whole cache once, and one that probes the libraries
+// writes it once, in one replacement of the file: each of its many keys is
+// read and written in memory, so the cost of a start is in line with the
+// size of its cache.
+TEST_F(CacheTest, AStartReadsTheCacheOnceAndWritesItOnce) {
+  WriteConfig("a.Fio2007-Config", {{"basic", PluginPath("fio_test_basic")}, {"many", PluginPath("fio_test_many")}});
+  FileWatch watch(cachePath_);
+  int opens = 0, replacements = 0;
+  ASSERT_TRUE(watch.Count(&opens, &replacements));
+  Create(0)->Release();  // an empty cache: every library probed
+  ASSERT_TRUE(watch.Count(&opens, &replacements)) << "events were lost";
+  EXPECT_EQ(replacements, 1);
+  wu_test::ResetPluginCounts();
+  Create(0)->Release();  // a whole cache
+  ASSERT_TRUE(watch.Count(&opens, &replacements)) << "events were lost";
+  EXPECT_EQ(PluginCountsOf("fio_test_many")[kWuFioTestLoads], 0);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(replacements, 0);
 }
 
 TEST_F(CacheTest, MoreThanSixteenClassesSurviveACachedStart) {

@@ -3,8 +3,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -363,6 +366,137 @@ TEST(ProfileTest, TheUserProfileIsPerUserAndBareNamesLiveInTheWindowsFolder) {
   ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"9", u"system.ini"));
   EXPECT_NE(std::string::npos, wutest::ReadBytes(windows + "/system.ini").find("k=9"));
   EXPECT_EQ(9u, GetPrivateProfileIntW(u"S", u"K", 5, u"SYSTEM.INI"));
+}
+
+}  // namespace
+
+namespace {
+
+// A held profile's reads and writes against the same calls on the file,
+// one by one: random runs of writes (values, deletions, whole sections)
+// and reads over random files (parts of a section apart, comments, keys
+// without '=', names that differ in case alone, both line ends, a mark,
+// the ANSI code page), with texts a file's encoding cannot hold among
+// them. After each run the held file, committed, holds the bytes the calls
+// left, and every read gave what the calls gave.
+struct HeldRun {
+  std::mt19937 random;
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+  std::u16string Name() {
+    static const char* const kNames[] = {"a", "A", "b", "Sec", "sec", " a", "a ", "x y", "\xc3\xa9t\xc3\xa9"};
+    return wutest::U16(kNames[Pick(9)]);
+  }
+  std::u16string Value() {
+    switch (int i = Pick(12)) {
+      case 9: return u"\u03A9";                                      // no ANSI form
+      case 10: return std::u16string(1, static_cast<char16_t>(0xD800));  // a lone surrogate
+      case 11: return u"";
+      default: {
+        static const char* const kValues[] = {"1", "0x1f", "-5", "\"q\"", "'s'", " sp ", "x=y", "_._", "[v"};
+        return wutest::U16(kValues[i]);
+      }
+    }
+  }
+  std::string File() {
+    const std::string newline = Pick(3) ? "\r\n" : "\n";
+    std::string out = Pick(8) == 0 ? "\xEF\xBB\xBF" : Pick(8) == 0 ? "; caf\xe9\n" : "";
+    for (int i = Pick(14); i > 0; --i) {
+      const std::string name = wutest::U8(Name());
+      switch (Pick(6)) {
+        case 0: out += "[" + name + "]"; break;
+        case 1: out += "  [" + name + "  "; break;
+        case 2: out += "; comment"; break;
+        case 3: break;
+        case 4: out += name; break;
+        default: out += name + " = " + wutest::U8(Value()); break;
+      }
+      out += newline;
+    }
+    return out;
+  }
+};
+
+TEST(ProfileTest, AHeldProfileReadsAndWritesAsTheCallsOneByOne) {
+  const std::string folder = wutest::MakeTempDir("held");
+  const std::string calls = folder + "/calls.ini", held = folder + "/held.ini";
+  const std::u16string calls16 = U16(calls), held16 = U16(held);
+  int compared = 0;
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    SCOPED_TRACE(seed);
+    HeldRun run{std::mt19937(seed)};
+    const std::string start = run.File();
+    std::remove(calls.c_str());
+    std::remove(held.c_str());
+    if (run.Pick(6)) {
+      wutest::WriteBytes(calls, start);
+      wutest::WriteBytes(held, start);
+    }
+    std::unique_ptr<platform::HeldProfile> profile = platform::HeldProfile::Read(held16.c_str());
+    if (!profile) {
+      EXPECT_NE(start.find("caf\xe9"), std::string::npos) << "only a file in the ANSI code page is not held";
+      continue;
+    }
+    for (int step = run.Pick(30); step > 0; --step) {
+      const std::u16string s = run.Name(), k = run.Name(), v = run.Value();
+      const WCHAR* key = run.Pick(5) ? k.c_str() : nullptr;
+      const WCHAR* value = run.Pick(5) ? v.c_str() : nullptr;
+      switch (run.Pick(4)) {
+        case 0:
+          EXPECT_EQ(profile->WriteString(s.c_str(), key, value),
+                    WritePrivateProfileStringW(s.c_str(), key, value, calls16.c_str()));
+          break;
+        case 1: {
+          std::u16string lines = k + u"=" + v + u'\0' + u"; note" + u'\0' + u'\0';
+          const WCHAR* body = run.Pick(5) ? lines.c_str() : nullptr;
+          EXPECT_EQ(profile->WriteSection(s.c_str(), body), WritePrivateProfileSectionW(s.c_str(), body, calls16.c_str()));
+          break;
+        }
+        case 2: {
+          const WCHAR* section = run.Pick(5) ? s.c_str() : nullptr;
+          const DWORD size = 1 + static_cast<DWORD>(run.Pick(40));
+          std::vector<WCHAR> a(size + 1, u'#'), b(size + 1, u'#');
+          EXPECT_EQ(profile->GetString(section, key, u"def ", a.data(), size),
+                    GetPrivateProfileStringW(section, key, u"def ", b.data(), size, calls16.c_str()));
+          EXPECT_EQ(a, b);
+          break;
+        }
+        default:
+          EXPECT_EQ(profile->GetInt(s.c_str(), k.c_str(), 77), GetPrivateProfileIntW(s.c_str(), k.c_str(), 77, calls16.c_str()));
+          break;
+      }
+    }
+    EXPECT_EQ(profile->Commit(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(std::filesystem::exists(held), std::filesystem::exists(calls));
+    EXPECT_EQ(wutest::ReadBytes(held), wutest::ReadBytes(calls)) << "from:\n" << start;
+    ++compared;
+  }
+  EXPECT_GT(compared, 300);
+}
+
+// A held profile's writes reach the file at Commit only, in one
+// replacement, applied to the file as it is then: a value another process
+// wrote meanwhile stays, and a read-only file refuses the whole run.
+TEST(ProfileTest, AHeldProfileWritesItsRunAtCommitOntoTheFileAsItIsThen) {
+  TempProfile file("[a]\r\nx=1\r\n");
+  std::unique_ptr<platform::HeldProfile> held = platform::HeldProfile::Read(file.name.c_str());
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->WriteString(u"a", u"y", u"2"));
+  EXPECT_TRUE(held->WriteString(u"b", u"z", u"3"));
+  EXPECT_FALSE(held->WriteString(u"a]", u"y", u"2"));  // refused at once, as the call refuses it
+  WCHAR value[8] = {};
+  EXPECT_EQ(held->GetString(u"b", u"z", u"", value, 8), 1u);
+  EXPECT_EQ(std::u16string(value), u"3");
+  EXPECT_EQ(wutest::ReadBytes(file.path), "[a]\r\nx=1\r\n") << "nothing written before Commit";
+  ASSERT_TRUE(WritePrivateProfileStringW(u"c", u"w", u"4", file.name.c_str()));
+  EXPECT_EQ(held->Commit(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(wutest::ReadBytes(file.path), "[a]\r\nx=1\r\ny=2\r\n[c]\r\nw=4\r\n[b]\r\nz=3\r\n");
+
+  held = platform::HeldProfile::Read(file.name.c_str());
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->WriteString(u"a", u"x", u"5"));
+  ASSERT_EQ(chmod(file.path.c_str(), 0444), 0);
+  EXPECT_EQ(held->Commit(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(wutest::ReadBytes(file.path), "[a]\r\nx=1\r\ny=2\r\n[c]\r\nw=4\r\n[b]\r\nz=3\r\n");
 }
 
 }  // namespace
