@@ -198,9 +198,10 @@ struct Part {
 };
 
 struct Profile {
+  Profile() { parts.emplace_back(); }
   Encoding encoding = Encoding::kUtf8;  // encoding of the file
   std::u16string newline = u"\r\n";     // line end the file uses
-  std::vector<Part> parts{Part{}};      // parts[0]: the lines before the first header
+  std::vector<Part> parts;              // parts[0]: the lines before the first header
   // The parts of each section, in file order, by the section's name
   // upper-cased (SameName: names that differ in case alone are one).
   std::unordered_map<std::u16string, std::vector<size_t>> index;
@@ -288,10 +289,10 @@ std::u16string JoinLines(const Profile& p) {
   return text;
 }
 
-// Visits the entries of every part of a section; stops when `visit` says so.
-void ForEachEntry(const Profile& p, std::u16string_view section,
-                  const std::function<bool(size_t part, size_t line, std::u16string_view key,
-                                           std::u16string_view value)>& visit) {
+// Visits the entries of every part of a section, as visit(part, line, key,
+// value); stops when `visit` says so.
+template <class Visit>
+void ForEachEntry(const Profile& p, std::u16string_view section, Visit&& visit) {
   for (size_t at : PartsOf(p, section)) {
     const std::vector<std::u16string>& body = p.parts[at].body;
     for (size_t i = 0; i < body.size(); ++i) {
