@@ -4,22 +4,23 @@
 //  - on a whole cache: every library is fresh in it and none is loaded;
 //  - on an empty cache: every library is probed and the cache written.
 // Beside them, the floor of a whole-cache start: reading the cache file
-// the start reads and splitting it into lines. At the end, each start
-// against the one with half its classes (about 2 when the cost is in line
-// with the size) and the whole-cache start against the floor.
+// the start reads and splitting it into lines. At the end, of the best run
+// of each, each start against the one with half its classes (about 2 when
+// the cost is in line with the size) and the whole-cache start against the
+// floor.
 // Run: build/bench/plugin_cache_bench
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BestTimes.h"
 #include "fileio/CWuFileIOManager.h"
 #include "fileio/WuFioHostExports.h"
 #include "fileio/WuFioPaths.h"
@@ -60,6 +61,15 @@ std::string CachePath() {
   return path;
 }
 
+std::string Name(const char* kind, int classes) { return std::string(kind) + "/" + std::to_string(classes); }
+
+// Keeps a run's wall time, in seconds, when it is the best of `name`.
+void KeepBest(const std::string& name, std::chrono::steady_clock::time_point since) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  auto [it, added] = wubench::BestTimes().emplace(name, seconds);
+  if (!added) it->second = std::min(it->second, seconds);
+}
+
 // One start: a manager made and released. False when it could not be made.
 bool Start() {
   IWuFileIOMgrForApp* app = nullptr;
@@ -86,10 +96,12 @@ void Starts(benchmark::State& state, int classes, bool whole) {
       std::filesystem::remove(cache);
       state.ResumeTiming();
     }
+    const auto started = std::chrono::steady_clock::now();
     if (!Start()) {
       state.SkipWithError("no manager");
       return;
     }
+    KeepBest(Name(whole ? "start/whole_cache" : "start/empty_cache", classes), started);
   }
   state.counters["classes"] = classes;
   state.counters["cache_bytes"] = static_cast<double>(std::filesystem::file_size(cache));
@@ -107,32 +119,14 @@ void ReadCacheFile(benchmark::State& state, int classes) {
     return;
   }
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     std::ifstream in(cache, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
     benchmark::DoNotOptimize(lines.data());
+    KeepBest(Name("floor/read_cache_file", classes), started);
   }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // A run's time per iteration; with repetitions, their median.
-  double Time(const std::string& name) const {
-    auto it = times_.find(name + "_median");
-    if (it == times_.end()) it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
-std::string Name(const char* kind, int classes) { return std::string(kind) + "/" + std::to_string(classes); }
 
 }  // namespace
 
@@ -156,20 +150,24 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\ntime against the start with half the classes (in line with the size: about 2):\n");
+  // The best run of each, as ratios.
+  auto best = [](const std::string& name) {
+    auto it = wubench::BestTimes().find(name);
+    return it == wubench::BestTimes().end() ? 0.0 : it->second;
+  };
+  std::printf("\nbest start against the best with half the classes (in line with the size: about 2):\n");
   for (const char* kind : {"start/whole_cache", "start/empty_cache"})
     for (int classes : {200, 400}) {
-      const double now = reporter.Time(Name(kind, classes)), half = reporter.Time(Name(kind, classes / 2));
+      const double now = best(Name(kind, classes)), half = best(Name(kind, classes / 2));
       if (now > 0 && half > 0) std::printf("  %-18s %3d / %3d classes: %.2fx\n", kind, classes, classes / 2, now / half);
     }
-  std::printf("whole-cache start against reading the cache file:\n");
+  std::printf("best whole-cache start against the best read of the cache file:\n");
   for (int classes : kSizes) {
-    const double start = reporter.Time(Name("start/whole_cache", classes));
-    const double floor = reporter.Time(Name("floor/read_cache_file", classes));
+    const double start = best(Name("start/whole_cache", classes));
+    const double floor = best(Name("floor/read_cache_file", classes));
     if (start > 0 && floor > 0) std::printf("  %3d classes: %.1fx\n", classes, start / floor);
   }
   WuFio_SetManagerModuleFolder(nullptr);
