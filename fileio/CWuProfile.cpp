@@ -171,8 +171,8 @@ HRESULT CWuProfile::Commit() {
   std::unique_ptr<platform::HeldProfile> held = std::move(held_);
   DWORD error = held->Commit();
   if (error == ERROR_SUCCESS) return S_OK;
-  HRESULT hr = WuErrorHandler_TranslateWin32Error(error);
-  return hr < 0 ? hr : E_FAIL;
+  SetLastError(error);
+  return LastError();
 }
 
 DWORD CWuProfile::ReadString(LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size) {

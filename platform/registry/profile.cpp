@@ -323,28 +323,10 @@ bool FindValue(const Profile& p, std::u16string_view section, std::u16string_vie
 // (in UTF-8 a lone surrogate reads back as U+FFFD). So the writes after it,
 // and the reads of a held profile, see the file as it then is.
 std::u16string Added(Profile& p, std::u16string text) {
-  switch (p.encoding) {
-    case Encoding::kUtf16Le:
-    case Encoding::kUtf16Be:
-      return text;  // every code unit is kept
-    case Encoding::kAnsi: {
-      BOOL lossy = FALSE;
-      const int n = static_cast<int>(text.size());
-      int bytes = n ? WideCharToMultiByte(CP_ACP, 0, text.data(), n, nullptr, 0, nullptr, &lossy) : 0;
-      if (n && (bytes <= 0 || lossy)) {
-        p.encoding = Encoding::kUtf8Bom;
-        return platform::ToUtf16(platform::ToUtf8(text));
-      }
-      std::string ansi(static_cast<size_t>(bytes), '\0');
-      if (n) WideCharToMultiByte(CP_ACP, 0, text.data(), n, ansi.data(), bytes, nullptr, nullptr);
-      return DecodeAnsi(ansi);
-    }
-    case Encoding::kUtf8:
-    case Encoding::kUtf8Bom:
-      break;
-  }
-  std::string bytes = platform::ToUtf8(text);
-  if (p.encoding == Encoding::kUtf8 && GetACP() != CP_UTF8 && !IsValidUtf8(bytes)) p.encoding = Encoding::kUtf8Bom;
+  if (p.encoding == Encoding::kUtf16Le || p.encoding == Encoding::kUtf16Be) return text;  // every unit is kept
+  std::string bytes = Encode(text, &p.encoding);
+  if (p.encoding == Encoding::kAnsi) return DecodeAnsi(bytes);
+  if (p.encoding == Encoding::kUtf8Bom) bytes.erase(0, 3);
   return platform::ToUtf16(bytes);
 }
 
@@ -435,11 +417,14 @@ bool ReplaceSection(Profile& p, std::u16string_view section,
   return true;
 }
 
+// An edit of a profile: changes the lines, says whether anything changed.
+using Edit = std::function<bool(Profile& p)>;
+
 // Applies one edit of a run of writes to the profile the write before it
 // left, as if the file were written and read again in between: a profile
 // left without lines starts again as a file without lines reads (the
 // platform's line ends, and UTF-8 unless the file keeps a mark).
-bool ApplyAfter(Profile& p, const std::function<bool(Profile&)>& edit) {
+bool ApplyAfter(Profile& p, const Edit& edit) {
   if (Empty(p)) {
     const bool marked = p.encoding == Encoding::kUtf8Bom || p.encoding == Encoding::kUtf16Le ||
                         p.encoding == Encoding::kUtf16Be;
@@ -483,9 +468,6 @@ bool LoadProfile(const std::string& path, Profile* p) {
   if (ok) *p = ParseProfile(bytes);
   return ok;
 }
-
-// An edit of a profile: changes the lines, says whether anything changed.
-using Edit = std::function<bool(Profile& p)>;
 
 // Opens the file and locks it, making sure the locked file is still the
 // one at `path` (another process may have replaced it meanwhile). -1 with
@@ -866,7 +848,6 @@ std::unique_ptr<HeldProfile> HeldProfile::Read(LPCWSTR file) {
     held->state_ = std::make_unique<State>();
     held->state_->file = file ? file : u"";
     held->state_->have = LoadProfile(ResolvePath(file, false), &held->state_->profile);
-    if (!held->state_->have) held->state_->profile = Profile();
     // A file in the ANSI code page is read as UTF-8 again once a write
     // leaves it without bytes UTF-8 refuses: each call must read it anew.
     if (held->state_->profile.encoding == Encoding::kAnsi) held.reset();
